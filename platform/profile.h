@@ -1,0 +1,26 @@
+#pragma once
+// The profile root: the folder below which all state of the simulated Windows
+// user lives ($ZINTRA_PROFILE_ROOT, else $XDG_DATA_HOME/zintra-profile, else
+// ~/.local/share/zintra-profile). Read from the environment at every call, so a
+// test may point each case at a fresh root.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The profile root as a Linux path without a trailing '/'.
+std::string profile_root();
+// A path below the profile root ("registry/HKCU.json" -> "<root>/registry/HKCU.json").
+std::string profile_path(std::string_view relative);
+// The same, with the folders up to and including `relative` created.
+std::string profile_folder(std::string_view relative);
+
+// A Windows-form path is the Linux path with every '/' written as '\'.
+std::wstring to_windows_path(std::string_view linux_path);
+std::string from_windows_path(std::wstring_view windows_path);
+
+// Creates every missing folder of `path`; true when it exists afterwards.
+bool create_folders(const std::string& path);
+
+}  // namespace platform

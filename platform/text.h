@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between the text forms at the stand-in's boundary: UTF-8
+// (Linux paths, files), wchar_t (the Windows calls) and UTF-16LE (bytes
+// that Windows stores, such as registry texts).
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string to_utf8(std::wstring_view text);
+std::wstring from_utf8(std::string_view text);
+// UTF-16 code units for wchar_t text (surrogate pairs above U+FFFF), and back.
+std::u16string to_utf16(std::wstring_view text);
+std::wstring from_utf16(std::u16string_view text);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "tests/support/profile_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fault_injection.h"
+#include "platform/profile.h"
+
+namespace zintra_test {
+
+void profile_fixture::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zintra-profile-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  ASSERT_NE(made, nullptr);
+  root_ = made;
+  ::setenv("ZINTRA_PROFILE_ROOT", root_.c_str(), 1);
+  platform::fault::clear();
+}
+
+void profile_fixture::TearDown() {
+  platform::fault::clear();
+  std::error_code ec;
+  if (!std::getenv("ZINTRA_KEEP_PROFILE")) std::filesystem::remove_all(root_, ec);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string build_dir() {
+  const char* dir = std::getenv("ZINTRA_BUILD_DIR");
+  return dir ? dir : ".";
+}
+
+}  // namespace zintra_test

@@ -1,0 +1,31 @@
+#pragma once
+// A fresh profile root for every test: created empty before the test, removed
+// after it, with every armed fault cleared.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zintra_test {
+
+class profile_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The profile root of this test, and a path below it.
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+
+ private:
+  std::string root_;
+};
+
+// Helpers for tests that check files.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+bool exists(const std::string& path);
+// The build folder (for the executables that tests start).
+std::string build_dir();
+
+}  // namespace zintra_test
