@@ -1,0 +1,225 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+QString installer_exe() { return QString::fromStdString(zintra_test::build_dir()) + "/bin/zintrasetup.exe"; }
+QString messenger_exe() { return QString::fromStdString(zintra_test::build_dir()) + "/bin/zintra.exe"; }
+
+void start(QProcess& process, const QString& program, const QStringList& arguments, const std::string& profile_root,
+           const std::string& faults) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZINTRA_PROFILE_ROOT", QString::fromStdString(profile_root));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("ZINTRA_FAULTS");
+  if (!faults.empty()) env.insert("ZINTRA_FAULTS", QString::fromStdString(faults));
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start(program, arguments);
+  process.waitForStarted(10000);
+}
+
+run_result run(const QString& program, const QStringList& arguments, const std::string& profile_root,
+               const std::string& faults, int timeout_ms) {
+  QProcess process;
+  start(process, program, arguments, profile_root, faults);
+  run_result result;
+  result.finished = process.waitForFinished(timeout_ms);
+  if (!result.finished) {
+    process.kill();
+    process.waitForFinished(5000);
+    return result;
+  }
+  result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return result;
+}
+
+// ---- hive
+
+hive::hive(const std::string& profile_root) {
+  QFile file(QString::fromStdString(profile_root + "/registry/HKCU.json"));
+  if (file.open(QIODevice::ReadOnly)) root_ = QJsonDocument::fromJson(file.readAll()).object();
+}
+
+namespace {
+
+// Key and value names compare without case, as on Windows.
+std::optional<QJsonValue> member(const QJsonObject& object, const QString& name) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QJsonObject> hive::key(const QString& path) const {
+  QJsonObject current = root_;
+  for (const QString& part : path.split('\\', Qt::SkipEmptyParts)) {
+    auto children = member(current, "keys");
+    if (!children) return std::nullopt;
+    auto child = member(children->toObject(), part);
+    if (!child || !child->isObject()) return std::nullopt;
+    current = child->toObject();
+  }
+  return current;
+}
+
+bool hive::has_key(const QString& path) const { return key(path).has_value(); }
+
+std::optional<reg_value> hive::value(const QString& key_path, const QString& name) const {
+  auto k = key(key_path);
+  if (!k) return std::nullopt;
+  auto values = member(*k, "values");
+  if (!values) return std::nullopt;
+  auto v = member(values->toObject(), name);
+  if (!v) return std::nullopt;
+  QJsonObject o = v->toObject();
+  return reg_value{o.value("type").toString(), QByteArray::fromHex(o.value("data").toString().toLatin1())};
+}
+
+std::optional<QString> hive::text(const QString& key_path, const QString& name) const {
+  auto v = value(key_path, name);
+  if (!v) return std::nullopt;
+  QByteArray bytes = v->data;
+  if (bytes.size() >= 2 && bytes.endsWith(QByteArray(2, '\0'))) bytes.chop(2);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+QStringList hive::value_names(const QString& key_path) const {
+  QStringList names;
+  auto k = key(key_path);
+  if (!k) return names;
+  auto values = member(*k, "values");
+  if (values) names = values->toObject().keys();
+  return names;
+}
+
+QByteArray utf16_with_zero(const QString& text) {
+  QByteArray bytes;
+  for (QChar c : text) {
+    bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    bytes.append(static_cast<char>(c.unicode() >> 8));
+  }
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+QByteArray dword(quint32 value) {
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+// ---- install log
+
+std::vector<std::string> log_files(const std::string& profile_root) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(profile_root + "/AppData/Local/Temp/corvane.install", ec))
+    if (entry.path().extension() == ".log") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> log_lines(const std::string& log_file) {
+  std::vector<std::string> lines;
+  std::ifstream in(log_file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> all_log_lines(const std::string& profile_root) {
+  std::vector<std::string> lines;
+  for (const auto& file : log_files(profile_root)) {
+    auto more = log_lines(file);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  return lines;
+}
+
+QJsonObject read_link(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// ---- processes
+
+std::vector<int> processes_below(const std::string& folder) {
+  std::vector<int> pids;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::error_code link_ec;
+    const std::string exe = fs::read_symlink(entry.path() / "exe", link_ec).string();
+    if (link_ec) continue;
+    if (exe.rfind(folder + "/", 0) == 0) {
+      // A zombie has no executable any more; count only live processes.
+      std::ifstream stat(entry.path() / "stat");
+      std::string pid, comm, state;
+      stat >> pid >> comm >> state;
+      if (state != "Z") pids.push_back(std::stoi(name));
+    }
+  }
+  return pids;
+}
+
+bool wait_until_gone(int pid, int timeout_ms) {
+  return wait_for(
+      [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        if (!stat) return true;
+        std::string p, comm, state;
+        stat >> p >> comm >> state;
+        return state == "Z";
+      },
+      timeout_ms);
+}
+
+void kill_processes_below(const std::string& folder) {
+  for (int pid : processes_below(folder)) {
+    ::kill(pid, SIGKILL);
+    wait_until_gone(pid, 2000);
+  }
+}
+
+layout::layout(const std::string& r)
+    : root(r),
+      product(r + "/AppData/Roaming/Zintra"),
+      bin(product + "/bin"),
+      install(product + "/install"),
+      updates(product + "/updates"),
+      local_product(r + "/AppData/Local/Zintra"),
+      temp(r + "/AppData/Local/Temp"),
+      desktop(r + "/Desktop"),
+      programs(r + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"),
+      taskbar_pins(r + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar"),
+      start_pins(r + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu"),
+      objects(r + "/objects") {}
+
+void fixture::TearDown() {
+  kill_processes_below(root());
+  profile_fixture::TearDown();
+}
+
+}  // namespace e2e
