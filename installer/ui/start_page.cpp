@@ -1,0 +1,67 @@
+#include "installer/ui/start_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "installer/ui/list_item.h"
+#include "installer/ui/product_text.h"
+#include "installer/ui/scale.h"
+
+namespace installer::ui {
+namespace {
+int dip(double value) { return static_cast<int>(scale_value(value)); }
+}  // namespace
+
+start_page::start_page(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setAlignment(Qt::AlignCenter);
+
+  // The logo comes from the style sheet (QWidget#content_logo).
+  auto* logo = new QWidget(this);
+  logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  logo->setFixedHeight(dip(292));
+  new QVBoxLayout(logo);
+  logo->setObjectName("content_logo");
+  layout->addWidget(logo);
+
+  auto* content = new QWidget(this);
+  content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* content_layout = new QVBoxLayout(content);
+  content_layout->setAlignment(Qt::AlignHCenter);
+  content_layout->addSpacing(dip(40));
+  auto* welcome = new QLabel(content);
+  welcome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  welcome->setObjectName("start_page_welcome_label");
+  welcome->setText(product_text(config::translations::installer_welcome_win));
+  welcome->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  content_layout->addWidget(welcome);
+  content_layout->addSpacing(dip(16));
+  auto* features = new QWidget(content);
+  features->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  auto* features_layout = new QVBoxLayout(features);
+  features_layout->setAlignment(Qt::AlignHCenter);
+  features_layout->addWidget(new list_item(features, tr("Cloud storage of history and files")));
+  features_layout->addWidget(new list_item(features, tr("Full sync with mobile")));
+  content_layout->addWidget(features);
+  layout->addWidget(content);
+
+  layout->addSpacing(dip(28));
+  auto* button_row = new QHBoxLayout();
+  button_row->setAlignment(Qt::AlignHCenter);
+  auto* install = new QPushButton(this);
+  install->setObjectName("custom_button");
+  install->setText(tr("Install"));
+  install->setCursor(Qt::PointingHandCursor);
+  install->setFocus(Qt::MouseFocusReason);
+  install->setDefault(true);
+  connect(install, &QPushButton::clicked, this, &start_page::start_install);
+  button_row->addWidget(install);
+  layout->addLayout(button_row);
+  layout->addSpacing(dip(40));
+}
+
+}  // namespace installer::ui
