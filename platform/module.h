@@ -4,8 +4,9 @@
 
 #include "platform/windows_types.h"
 
-// The executable's own module handle for a null name; null with
-// ERROR_MOD_NOT_FOUND for any other name. Fault name "GetModuleHandleW".
+// The executable's own module handle for a null name; for a name, the system
+// module of platform/module_table.h, else null with ERROR_MOD_NOT_FOUND.
+// Fault name "GetModuleHandleW".
 constexpr LONG ERROR_MOD_NOT_FOUND = 126;
 HMODULE GetModuleHandleW(LPCWSTR module_name);
 

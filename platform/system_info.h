@@ -5,8 +5,10 @@
 //    "workstation_version": [major, minor]}
 // Without it (or for a member it lacks) they report what a program without a
 // supported-OS manifest sees on Windows 10: 6.2, workstation, no service pack,
-// workstation information 10.0. The volume serial number, the computer name and
-// CPUID are the machine's own.
+// workstation information 10.0. The volume serial number (of the machine id,
+// /etc/machine-id, else the root file system's id), the computer name
+// (gethostname), the architecture and CPUID are the machine's own; tests may
+// set "volume_serial": N and "architecture": N (a PROCESSOR_ARCHITECTURE_ value).
 
 #include "platform/windows_types.h"
 

@@ -1,0 +1,87 @@
+#include "installer/logic/install_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/profile.h"
+#include "platform/temp_files.h"
+
+namespace installer::logic {
+namespace {
+
+constexpr int folder_search_passes = 1000;
+
+// The user's temporary folder, as Windows reports it (ending in '\').
+std::wstring temp_path() {
+  wchar_t buffer[1024] = {};
+  const DWORD length = GetTempPathW(1024, buffer);
+  if (length == 0 || length >= 1024) throw std::runtime_error("could not get the temporary folder");
+  return std::wstring(buffer, length);
+}
+
+// Finds the log folder, creating it (one level) when missing.
+std::filesystem::path find_log_folder() {
+  const std::filesystem::path folder = platform::from_windows_path(temp_path() + L"corvane.install");
+  for (int pass = 0; pass < folder_search_passes; ++pass) {
+    if (std::filesystem::is_directory(folder)) return folder;
+    if (std::filesystem::create_directory(folder)) return folder;
+  }
+  throw std::runtime_error("could not find directory");
+}
+
+// The local time of this moment, such as 20240131_094502.
+std::string file_name_of_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[64];
+  std::snprintf(name, sizeof name, "%4d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  return name;
+}
+
+}  // namespace
+
+install_log::install_log() {
+  path_ = ".log";
+  const std::filesystem::path folder = find_log_folder();
+  path_.insert(0, (folder / file_name_of_now()).string());
+  // A run that started in the same second may have begun this file already:
+  // open it for appending, so that its lines stay.
+  if (std::FILE* file = std::fopen(path_.c_str(), "ab")) std::fclose(file);
+}
+
+install_log::install_log(without_file) {}
+
+void install_log::write_log(const std::string& text, bool final) {
+  if (path_.empty() || closed_) return;
+  if (std::FILE* file = std::fopen(path_.c_str(), "ab")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fputs("\r\n", file);
+    std::fflush(file);
+    std::fclose(file);
+  }
+  closed_ = final;
+}
+
+void install_log::write_log_once(const std::string& text, int code) {
+  if (code == last_code_) return;
+  last_code_ = code;
+  write_log(text, false);
+}
+
+install_log& get_install_log() {
+  // A log that cannot be set up does not stop the run: it goes on without one.
+  static install_log log = []() -> install_log {
+    try {
+      return install_log();
+    } catch (...) {
+      return install_log(install_log::without_file{});
+    }
+  }();
+  return log;
+}
+
+}  // namespace installer::logic
