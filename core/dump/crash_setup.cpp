@@ -1,0 +1,79 @@
+#include "core/dump/crash_setup.h"
+
+#include <QThreadPool>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "config/config.h"
+#include "config/system_info.h"
+#include "core/dump/crash_handler.h"
+#include "platform/crash_hooks.h"
+#include "platform/text.h"
+
+namespace core::dump {
+
+std::wstring crash_dump_folder() {
+  constexpr int roaming_app_data = 26;
+  return config::get_special_folder(roaming_app_data) + L"/" +
+         platform::from_utf8(config::get_config()->string(config::values::product_path));
+}
+
+void install_crash_handler() {
+  crash_handler::set_process_exception_handlers();
+  crash_handler::set_thread_exception_handlers();
+  crash_handler::enable_send_dump();
+}
+
+namespace {
+
+__attribute__((noinline)) void write_to_null() {
+  volatile int* volatile pointer = nullptr;
+  *pointer = 1;
+}
+
+__attribute__((noinline)) int overflow(volatile int depth) {
+  volatile char block[4096];
+  block[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;
+  return overflow(depth + 1) + block[0];
+}
+
+struct pure_base {
+  pure_base() { call(); }
+  virtual ~pure_base() = default;
+  void call() { work(); }
+  virtual void work() = 0;
+};
+struct pure_derived : pure_base {
+  void work() override {}
+};
+
+
+}  // namespace
+
+void crash_if_asked(int argc, char** argv) {
+  bool asked = false;
+  for (int i = 1; i < argc; ++i) asked = asked || std::strcmp(argv[i], "-crash_test") == 0;
+  const char* kind = std::getenv("ZINTRA_CRASH_TEST");
+  if (!asked || !kind) return;
+  const std::string k = kind;
+  if (k == "segv") write_to_null();
+  if (k == "pool") {
+    QThreadPool::globalInstance()->start([] { write_to_null(); });
+    QThreadPool::globalInstance()->waitForDone();
+  }
+  if (k == "fpe") {
+    volatile int zero = 0;
+    volatile int result = 1 / zero;
+    (void)result;
+  }
+  if (k == "abort") std::abort();
+  if (k == "pure") pure_derived object;
+  if (k == "terminate") std::terminate();
+  if (k == "overflow") overflow(0);
+  if (k == "debug_print") RaiseException(DBG_PRINTEXCEPTION_C, 0, 0, nullptr);
+}
+
+}  // namespace core::dump

@@ -1,0 +1,25 @@
+#pragma once
+// The crash handler's set-up at start-up, and a test-only way to crash.
+
+#include <string>
+
+namespace core::dump {
+
+inline constexpr char crash_product_id[] = "zintra.dekstop.installer";
+
+// The short form of the roaming application-data folder, '/', product_path:
+// the product folder spelled with the short form of its parent.
+std::wstring crash_dump_folder();
+
+// After a crash_handler was constructed: both sets of hooks (each only when
+// dump_type.txt does not switch dumps off), then the relaunch in every case.
+void install_crash_handler();
+
+// Tests only: crashes on purpose when "-crash_test" is among the arguments
+// and the environment variable ZINTRA_CRASH_TEST names a kind: segv, pool
+// (segv on a thread of the global pool), fpe, abort, pure, terminate,
+// overflow (stack), debug_print (the debug-output exception, which goes on).
+// Without both, nothing happens.
+void crash_if_asked(int argc, char** argv);
+
+}  // namespace core::dump
