@@ -1,9 +1,11 @@
 #include "platform/registry_hive.h"
+#include <initializer_list>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -210,6 +212,22 @@ class file_lock {
   int fd_ = -1;
 };
 
+// What every user's HKEY_CURRENT_USER holds before any program writes to it:
+// the keys that programs open without creating them.
+hive_key default_hive() {
+  hive_key root;
+  root.keys.push_back(hive_key{L"Software", {}, {}});
+  hive_key& software = root.keys.back();
+  software.keys.push_back(hive_key{L"Classes", {}, {}});
+  software.keys.push_back(hive_key{L"Microsoft", {}, {}});
+  hive_key* key = &software.keys.back();
+  for (const wchar_t* name : {L"Windows", L"CurrentVersion", L"Run"}) {
+    key->keys.push_back(hive_key{name, {}, {}});
+    key = &key->keys.back();
+  }
+  return root;
+}
+
 }  // namespace
 
 bool names_equal(std::wstring_view a, std::wstring_view b) {
@@ -275,10 +293,11 @@ bool from_json(std::string_view text, hive_key& root) {
 std::string hive_path() { return profile_path("registry/HKCU.json"); }
 
 hive_key load() {
-  hive_key root;
   bool present = false;
   std::string text = read_whole(hive_path(), present);
-  if (present) from_json(text, root);
+  if (!present) return default_hive();
+  hive_key root;
+  from_json(text, root);
   return root;
 }
 
@@ -289,7 +308,7 @@ LONG modify(const std::function<LONG(hive_key& root, bool& changed)>& change) {
   std::string path = hive_path();
   bool present = false;
   std::string text = read_whole(path, present);
-  hive_key root;
+  hive_key root = present ? hive_key{} : default_hive();
   if (present && !from_json(text, root)) {
     // Keep a hive that does not parse for a person to look at before it is replaced.
     std::rename(path.c_str(), (path + ".broken").c_str());

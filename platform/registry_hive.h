@@ -40,8 +40,10 @@ std::string to_json(const hive_key& root);
 // Entries of a wrong shape are skipped.
 bool from_json(std::string_view text, hive_key& root);
 
-// Reads the hive of the current profile root; an empty root when the file is
-// missing or does not parse.
+// Reads the hive of the current profile root. Without a hive file it holds
+// the keys every profile has (Software\Classes and
+// Software\Microsoft\Windows\CurrentVersion\Run); a file that does not
+// parse reads as an empty hive.
 hive_key load();
 // Runs `change` on the hive under the file lock; when it returns ERROR_SUCCESS
 // and sets `changed`, writes the hive back (temporary file, flush, rename).

@@ -75,14 +75,14 @@ TEST_F(hive_calls, a_hand_written_hive_is_read) {
 TEST_F(hive_calls, names_compare_without_case_and_keep_their_case) {
   DWORD disposition = 0;
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Zintra.Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Vendor\\Zintra.Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &key, &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
   ASSERT_EQ(set_text(key, L"Path", L"one"), ERROR_SUCCESS);
   RegCloseKey(key);
 
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\zintra.desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"VENDOR\\zintra.desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &key, &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
@@ -96,7 +96,7 @@ TEST_F(hive_calls, names_compare_without_case_and_keep_their_case) {
   RegCloseKey(key);
 
   HKEY software = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software", 0, KEY_READ, &software), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"vendor", 0, KEY_READ, &software), ERROR_SUCCESS);
   length = 64;
   ASSERT_EQ(RegEnumKeyExW(software, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(name), L"Zintra.Desktop");
@@ -105,6 +105,15 @@ TEST_F(hive_calls, names_compare_without_case_and_keep_their_case) {
   EXPECT_EQ(RegEnumKeyExW(software, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
   EXPECT_EQ(RegEnumKeyExW(software, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   RegCloseKey(software);
+}
+
+TEST_F(hive_calls, a_fresh_profile_has_the_keys_programs_open_without_creating) {
+  for (const wchar_t* path : {L"Software", L"Software\\Classes", L"Software\\Microsoft\\Windows\\CurrentVersion",
+                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"}) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(hive_calls, missing_keys_and_values_report_file_not_found) {
