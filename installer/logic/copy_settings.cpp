@@ -1,0 +1,38 @@
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include "installer/logic/cleanup_steps.h"
+#include "installer/logic/paths.h"
+
+namespace installer::logic {
+namespace {
+
+bool is_excluded_file(const QString& name) {
+  static const QStringList excluded = {"config.json", "app.ini", "dromi-config.json", "quorvel.stg"};
+  return excluded.contains(name, Qt::CaseSensitive);
+}
+
+}  // namespace
+
+void copy_settings_tree(const QString& source, const QString& destination) {
+  QDir from(source);
+  if (!from.exists()) return;
+  for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (name == QLatin1String("bin")) continue;
+    QDir().mkpath(destination + '/' + name);
+    copy_settings_tree(source + '/' + name, destination + '/' + name);
+  }
+  for (const QString& name : from.entryList(QDir::Files)) {
+    if (is_excluded_file(name)) continue;
+    QFile::copy(source + '/' + name, destination + '/' + name);
+  }
+}
+
+installer::error copy_old_settings() {
+  const QString old_folder = get_old_product_folder();
+  if (!old_folder.isEmpty()) copy_settings_tree(old_folder, get_product_folder());
+  return installer::error();
+}
+
+}  // namespace installer::logic
