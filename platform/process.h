@@ -12,9 +12,9 @@
 // process by its id ("pid=1234|") or by its executable's path.
 
 #include "platform/kernel_object.h"
+#include "platform/semaphore.h"  // SYNCHRONIZE, the right to wait, shared by every waitable object
 #include "platform/windows_types.h"
 
-constexpr DWORD SYNCHRONIZE = 0x00100000u;
 constexpr DWORD PROCESS_TERMINATE = 0x0001u;
 constexpr DWORD PROCESS_VM_READ = 0x0010u;
 constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400u;
