@@ -1,4 +1,5 @@
 #include "platform/temp_files.h"
+#include <initializer_list>
 
 #include <cerrno>
 #include <chrono>
@@ -71,6 +72,6 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR name) {
       return 0;
     }
   }
-  SetLastError(ERROR_FILE_EXISTS);
+  SetLastError(80);  // ERROR_FILE_EXISTS: every number is taken
   return 0;
 }

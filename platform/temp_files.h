@@ -5,7 +5,6 @@
 #include "platform/windows_types.h"
 
 constexpr LONG ERROR_DIRECTORY = 267;
-constexpr LONG ERROR_FILE_EXISTS = 80;
 
 // Writes the folder in Windows form with a closing backslash and returns its
 // length; when the buffer (size characters) is too small, returns the size
