@@ -1,9 +1,10 @@
 #include "platform/process.h"
+#include <initializer_list>
 
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@
 #include "platform/profile.h"
 
 namespace {
+
+// Direct system calls: glibc's own declarations of these lack C linkage.
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+int signal_pidfd(int pidfd, int signal) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
+}
 
 // The one module a process reports: its executable.
 HMODULE const main_module = reinterpret_cast<HMODULE>(static_cast<std::intptr_t>(0x00400000));
@@ -116,7 +123,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL, DWORD process_id) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const int pidfd = ::pidfd_open(static_cast<pid_t>(process_id), 0);
+  const int pidfd = open_pidfd(static_cast<pid_t>(process_id));
   if (pidfd < 0) {
     SetLastError(errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
     return nullptr;
@@ -138,7 +145,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (object->ended() || ::pidfd_send_signal(object->pidfd(), SIGKILL, nullptr, 0) != 0) {
+  if (object->ended() || signal_pidfd(object->pidfd(), SIGKILL) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

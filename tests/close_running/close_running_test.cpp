@@ -1,0 +1,119 @@
+// The close-running-copy steps and their channel conversation against the
+// stand-in messenger running as a separate process.
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+
+#include "installer/logic/close_running.h"
+#include "platform/fault_injection.h"
+#include "tests/close_running/messenger_fixture.h"
+#include "utils/pipe_name.h"
+
+namespace {
+
+using namespace installer::logic;
+
+class close_running_test : public zintra_test::messenger_fixture {};
+
+TEST_F(close_running_test, without_messenger_succeeds_at_once_without_contact_or_enumeration) {
+  QLocalServer pipe;  // would see any connection attempt
+  ASSERT_TRUE(pipe.listen(Utils::localServerName(Utils::pipeName(false))));
+  watch_enumeration();
+  QElapsedTimer clock;
+  clock.start();
+  const installer::error result = on_pool(close_running_instance);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(result.code(), 0);
+  EXPECT_TRUE(result.text().isEmpty());
+  EXPECT_FALSE(pipe.waitForNewConnection(100));
+  EXPECT_FALSE(enumerated());
+}
+
+TEST_F(close_running_test, empty_old_semaphore_name_leaves_a_running_messenger_alone) {
+  QProcess* messenger = start({});
+  ASSERT_NE(messenger, nullptr);
+  watch_enumeration();
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(on_pool(close_running_old_instance).code(), 0);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(enumerated());
+  EXPECT_TRUE(still_running(messenger));
+}
+
+TEST_F(close_running_test, messenger_that_shuts_down_on_request_is_closed_without_termination) {
+  QProcess* messenger = start({});
+  ASSERT_NE(messenger, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(on_pool(close_running_instance).code(), 0);
+  EXPECT_LT(clock.elapsed(), 5000);
+  ASSERT_TRUE(messenger->waitForFinished(2000));
+  EXPECT_EQ(messenger->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(messenger->exitCode(), 0);
+}
+
+TEST_F(close_running_test, conversation_with_a_messenger_that_ends_gives_0) {
+  QProcess* messenger = start({});
+  ASSERT_NE(messenger, nullptr);
+  EXPECT_EQ(on_pool([] { return request_process_id(false); }), 0);
+  ASSERT_TRUE(messenger->waitForFinished(2000));
+  EXPECT_EQ(messenger->exitStatus(), QProcess::NormalExit);
+}
+
+struct misbehaviour {
+  const char* name;
+  QStringList switches;
+  int result;
+  qint64 min_ms, max_ms;
+};
+
+class misbehaving_messenger : public close_running_test, public ::testing::WithParamInterface<misbehaviour> {};
+
+TEST_P(misbehaving_messenger, conversation_ends_with_its_code_after_the_connection_time_out) {
+  QProcess* messenger = start(GetParam().switches);
+  ASSERT_NE(messenger, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(on_pool([] { return request_process_id(false); }), GetParam().result);
+  EXPECT_GE(clock.elapsed(), GetParam().min_ms);
+  EXPECT_LE(clock.elapsed(), GetParam().max_ms);
+  EXPECT_TRUE(still_running(messenger)) << "the conversation alone never terminates";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    switches, misbehaving_messenger,
+    ::testing::Values(misbehaviour{"serves_no_pipe", {"--no-pipe"}, 20, 1900, 4000},
+                      misbehaviour{"answers_nothing", {"--no-answer"}, 20, 1900, 4000},
+                      misbehaviour{"never_confirms_shutdown", {"--pid-only"}, 21, 1900, 4000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(close_running_test, messenger_that_serves_no_pipe_is_terminated) {
+  QProcess* messenger = start({"--no-pipe"});
+  ASSERT_NE(messenger, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(on_pool(close_running_instance).code(), 0);
+  EXPECT_GE(clock.elapsed(), 1900);
+  EXPECT_TRUE(killed(messenger));
+}
+
+TEST_F(close_running_test, process_that_cannot_be_opened_gives_22_at_once) {
+  QProcess* messenger = start({});
+  ASSERT_NE(messenger, nullptr);
+  platform::fault::arm("OpenProcess", "pid=" + std::to_string(pid_of(messenger)) + "|", 1);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(on_pool([] { return request_process_id(false); }), 22);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_TRUE(still_running(messenger)) << "no shutdown was asked for";
+}
+
+TEST_F(close_running_test, messenger_without_semaphore_is_not_contacted) {
+  QProcess* messenger = start({"--no-semaphore"});
+  ASSERT_NE(messenger, nullptr);
+  EXPECT_EQ(on_pool(close_running_instance).code(), 0);
+  EXPECT_TRUE(still_running(messenger));
+}
+
+}  // namespace
