@@ -1,0 +1,18 @@
+#pragma once
+// Small file helpers of the file steps, over the stand-in's Windows calls.
+
+#include <QString>
+
+#include <string>
+
+namespace installer::logic {
+
+// The Windows form of a path: every '/' written as '\'.
+std::wstring native_path(const QString& path);
+// Creates `folder` with all missing parents; true when it exists afterwards.
+bool create_folder_path(const QString& folder);
+// True when an archive path stays inside the folder it is unpacked into: not
+// absolute, no drive, no ".." part (with '/' or '\' as separators).
+bool is_contained_entry_path(const QString& path);
+
+}  // namespace installer::logic

@@ -1,0 +1,45 @@
+#include <QDir>
+#include <QFileInfo>
+
+#include "config/system_info.h"
+#include "installer/logic/file_helpers.h"
+#include "installer/logic/file_steps.h"
+#include "installer/logic/paths.h"
+#include "platform/files.h"
+#include "platform/module.h"
+
+namespace installer::logic {
+
+installer::error replace_installed_files() {
+  wchar_t module_path[1024];
+  if (GetModuleFileNameW(nullptr, module_path, 1024) == 0) return {error_code::get_module_name, "get this module name"};
+  const QString guid = QString::fromStdWString(config::create_guid_string());
+  if (guid.isEmpty()) return {error_code::generate_guid, "generate guid"};
+  const QString staging = get_install_folder() + "/" + guid;
+  const QFileInfo module(QString::fromStdWString(module_path).replace('\\', '/'));
+  return move_tree(module.absolutePath(), get_bin_folder(), staging, module.absoluteFilePath());
+}
+
+// Paths inside the tree are joined with '/', the calls take them in '\' form.
+installer::error move_tree(const QString& source, const QString& destination, const QString& staging,
+                           const QString& skip) {
+  const QDir dir(source);
+  if (!dir.exists()) return {28, QString()};
+  const auto hidden = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+  for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | hidden)) {
+    const QString to = destination + "/" + sub.fileName();
+    CreateDirectoryW(native_path(to).c_str(), nullptr);
+    if (installer::error e = move_tree(sub.absoluteFilePath(), to, staging, skip); !e.is_ok()) return e;
+  }
+  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hidden)) {
+    if (file.absoluteFilePath() == skip) continue;
+    const QString backup = staging + "/" + file.fileName() + ".tmp";
+    if (!create_folder_path(QFileInfo(backup).absolutePath())) return {28, QString()};
+    if (installer::error e = move_file_with_backup(file.absoluteFilePath(), destination + "/" + file.fileName(), backup);
+        !e.is_ok())
+      return e;
+  }
+  return {};
+}
+
+}  // namespace installer::logic

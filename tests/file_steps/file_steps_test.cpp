@@ -1,0 +1,323 @@
+// The file steps on a fresh profile root, with payloads made by 7z at test
+// time and failures produced through the stand-in's fault injection.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "installer/logic/file_steps.h"
+#include "installer/logic/paths.h"
+#include "platform/fault_injection.h"
+#include "platform/resources.h"
+#include "tests/archive/archive_maker.h"
+#include "tests/support/profile_fixture.h"
+
+namespace {
+
+using namespace installer::logic;
+namespace fs = std::filesystem;
+
+const QString guid_pattern = QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+
+std::string s(const QString& text) { return text.toStdString(); }
+QString native(QString path) { return path.replace('/', '\\'); }
+
+class file_steps_test : public zintra_test::profile_fixture {
+ protected:
+  void SetUp() override {
+    profile_fixture::SetUp();
+    reset_path_caches_for_tests();
+    use_payload(payload());
+  }
+
+  static const std::map<std::string, std::string>& payload() {
+    static const std::map<std::string, std::string> files = {
+        {"zintra.exe", "the messenger"},
+        {"libs/a.dll", "new a"},
+        {"libs/zintra.exe", "nested, keeps its name"},
+        {"empty.flag", ""},
+        {"translations/en.qm", "english"},
+        {"empty folder/", ""},
+    };
+    return files;
+  }
+
+  // Makes the running module's "FILES.7z" an archive of `files`.
+  void use_payload(const std::map<std::string, std::string>& files, const std::string& rename_from = {},
+                   const std::string& rename_to = {}) {
+    std::string tree = work_.path() + "/tree" + std::to_string(count_);
+    std::string archive = work_.path() + "/payload" + std::to_string(count_++) + ".7z";
+    archive_test::write_tree(tree, files);
+    ASSERT_TRUE(archive_test::make_archive(tree, archive, "-m0=LZMA -mf=off"));
+    if (!rename_from.empty())
+      ASSERT_TRUE(archive_test::run("7z rn -bd -y " + archive_test::shell_quoted(archive) + " " +
+                                    archive_test::shell_quoted(rename_from) + " " +
+                                    archive_test::shell_quoted(rename_to)));
+    std::string bytes = archive_test::read_bytes(archive);
+    platform::set_module_resource(L"FILES", L"FILES.7z", bytes.data(), bytes.size());
+  }
+
+  static std::string bin(const std::string& relative = {}) {
+    return s(get_bin_folder()) + (relative.empty() ? "" : "/" + relative);
+  }
+  // The staging folders made so far.
+  static std::vector<std::string> staging_folders() {
+    std::vector<std::string> out;
+    QDir install(get_install_folder());
+    for (const QString& name : install.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) out.push_back(s(install.filePath(name)));
+    return out;
+  }
+  static void expect_text(const installer::error& e, int code, const QString& pattern) {
+    EXPECT_EQ(e.code(), code) << s(e.text());
+    EXPECT_TRUE(QRegularExpression("^" + pattern + "$").match(e.text()).hasMatch())
+        << "text: " << s(e.text()) << "\npattern: " << s(pattern);
+  }
+
+  archive_test::scratch_folder work_;
+  int count_ = 0;
+};
+
+TEST_F(file_steps_test, install_files_writes_the_payload_and_the_installer_copy) {
+  installer::error e = install_files();
+  ASSERT_TRUE(e.is_ok()) << e.code() << " " << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(bin(s(get_product_exe_name()))), "the messenger");
+  EXPECT_EQ(zintra_test::read_file(bin("libs/zintra.exe")), "nested, keeps its name");
+  EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "new a");
+  EXPECT_EQ(zintra_test::read_file(bin("translations/en.qm")), "english");
+  ASSERT_TRUE(fs::is_regular_file(bin("empty.flag")));
+  EXPECT_EQ(fs::file_size(bin("empty.flag")), 0u);
+  EXPECT_FALSE(fs::exists(bin("empty folder")));  // folders of the archive are not reproduced
+  EXPECT_EQ(zintra_test::read_file(bin(s(get_installer_exe_name()))), zintra_test::read_file("/proc/self/exe"));
+  // One staging folder for the payload, one for the installer copy.
+  EXPECT_EQ(staging_folders().size(), 2u);
+  for (const auto& folder : staging_folders())
+    EXPECT_TRUE(QRegularExpression(guid_pattern + "$").match(QString::fromStdString(folder)).hasMatch()) << folder;
+}
+
+TEST_F(file_steps_test, replaced_file_keeps_old_content_in_staging_folder) {
+  zintra_test::write_file(bin("libs/a.dll"), "old a");
+  zintra_test::write_file(bin("kept.txt"), "not in the archive");
+  ASSERT_TRUE(install_files().is_ok());
+  EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "new a");
+  EXPECT_EQ(zintra_test::read_file(bin("kept.txt")), "not in the archive");
+  int backups = 0;
+  for (const auto& folder : staging_folders()) {
+    if (!fs::exists(folder + "/libs/a.dll.tmp")) continue;
+    ++backups;
+    EXPECT_EQ(zintra_test::read_file(folder + "/libs/a.dll.tmp"), "old a");
+    EXPECT_FALSE(fs::exists(folder + "/libs/a.dll"));  // moved over the destination
+  }
+  EXPECT_EQ(backups, 1);
+}
+
+TEST_F(file_steps_test, running_executable_is_replaced) {
+  const std::string exe = bin(s(get_product_exe_name()));
+  fs::create_directories(bin());
+  fs::copy_file("/bin/sleep", exe);
+  pid_t child = fork();
+  if (child == 0) {
+    execl(exe.c_str(), "zintra.exe", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  usleep(100000);
+  installer::error e = install_files();
+  EXPECT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(exe), "the messenger");
+  EXPECT_EQ(::kill(child, 0), 0);  // still running from the moved-aside file
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST_F(file_steps_test, copy_installer_with_empty_old_name_does_nothing) {
+  ASSERT_TRUE(get_old_installer_exe_name().isEmpty());
+  EXPECT_TRUE(copy_installer(get_bin_folder(), true).is_ok());
+  EXPECT_FALSE(fs::exists(s(get_install_folder())));
+  EXPECT_FALSE(fs::exists(bin()));
+}
+
+TEST_F(file_steps_test, copy_installer_to_bin_replaces_an_older_copy) {
+  zintra_test::write_file(bin(s(get_installer_exe_name())), "old installer");
+  ASSERT_TRUE(copy_installer_to_bin().is_ok());
+  EXPECT_EQ(zintra_test::read_file(bin(s(get_installer_exe_name()))), zintra_test::read_file("/proc/self/exe"));
+  ASSERT_EQ(staging_folders().size(), 1u);
+  EXPECT_EQ(zintra_test::read_file(staging_folders()[0] + "/" + s(get_installer_exe_name()) + ".tmp"), "old installer");
+}
+
+// An archive must not steer where its entries land.
+TEST_F(file_steps_test, entries_outside_the_target_are_refused) {
+  for (const char* bad : {"../escaped.txt", "libs/../../escaped.txt", "/tmp/zintra-absolute.txt", "..\\escaped.txt",
+                          "C:\\escaped.txt"}) {
+    SCOPED_TRACE(bad);
+    use_payload({{"a.txt", "a"}, {"b.txt", "evil"}}, "b.txt", bad);
+    installer::error e = install_files();
+    expect_text(e, 1, "open archive: files\\.7z");
+    EXPECT_FALSE(fs::exists(bin()));
+    EXPECT_FALSE(fs::exists("/tmp/zintra-absolute.txt"));
+    EXPECT_FALSE(fs::exists(s(get_product_folder()) + "/escaped.txt"));
+  }
+}
+
+TEST_F(file_steps_test, damaged_payload_writes_nothing) {
+  std::string junk = "7z\xBC\xAF\x27\x1C not really";
+  platform::set_module_resource(L"FILES", L"FILES.7z", junk.data(), junk.size());
+  expect_text(install_files(), 1, "open archive: files\\.7z");
+  EXPECT_FALSE(fs::exists(s(get_product_folder())));
+}
+
+TEST_F(file_steps_test, update_files_go_into_the_version_folder) {
+  ASSERT_TRUE(install_update_files().is_ok());
+  EXPECT_EQ(zintra_test::read_file(s(get_updates_folder()) + "/23.2.0.48119/libs/a.dll"), "new a");
+  EXPECT_TRUE(fs::exists(s(get_updates_folder()) + "/23.2.0.48119/" + s(get_installer_exe_name())));
+}
+
+// With an old product detected and no old product folder configured, the
+// update goes into the current updates folder, not below the drive's root.
+TEST_F(file_steps_test, update_with_old_product_but_no_old_folder_uses_current_updates) {
+  ASSERT_TRUE(get_old_product_folder().isEmpty());
+  std::string hex;
+  for (char c : std::string("C:\\old")) {
+    char b[8];
+    snprintf(b, sizeof b, "%02x00", static_cast<unsigned char>(c));
+    hex += b;
+  }
+  hex += "0000";
+  zintra_test::write_file(path("registry/HKCU.json"),
+                          R"({"keys":{"Software":{"keys":{")" + s(get_old_product_key_name()) +
+                              R"(":{"values":{"path":{"type":"REG_SZ","data":")" + hex +
+                              R"("}},"keys":{}}},"values":{}}},"values":{}})");
+  ASSERT_TRUE(install_update_files().is_ok());
+  EXPECT_EQ(zintra_test::read_file(s(get_updates_folder()) + "/23.2.0.48119/libs/a.dll"), "new a");
+  EXPECT_FALSE(fs::exists("/23.2.0.48119"));
+}
+
+// Each failure of the steps, with its exact text.
+TEST_F(file_steps_test, failures_have_their_codes_and_texts) {
+  const QString b = get_bin_folder(), install = get_install_folder();
+  const QString staging = QRegularExpression::escape(install) + "/" + guid_pattern;
+  const QString module_path = QDir::cleanPath(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()));
+  struct failure {
+    const char* call;
+    QString subject;
+    installer::error (*step)();
+    int code;
+    QString text;
+  };
+  const QString e = QRegularExpression::escape(b);
+  const failure cases[] = {
+      {"CreateDirectoryW", b, install_files, 2, "create folder: " + e},
+      {"CreateDirectoryW", install + "/", install_files, 2, "create folder: " + staging},
+      {"CreateFileW", install + "/", install_files, 3, "open file: " + staging + "/empty\\.flag"},
+      {"WriteFile", "libs/a.dll", install_files, 4, "write file: " + e + "/libs/a\\.dll"},
+      {"CopyFileW", "", install_files, 11, "copy installer to tmp: " + staging + "/zintrasetup\\.exe"},
+      {"CopyFileW", "", copy_installer_to_bin, 11, "copy installer to tmp: " + staging + "/zintrasetup\\.exe"},
+      {"GetModuleFileNameW", "", copy_installer_to_bin, 17, "get this module name"},
+      {"GetModuleFileNameW", "", install_files, 17, "get this module name"},
+      {"GetModuleFileNameW", "", replace_installed_files, 17, "get this module name"},
+      {"GetModuleHandleW", "", install_files, 19, "get module instance failed"},
+      {"FindResourceW", "", install_files, 19, "FILES\\.7Z not found"},
+      {"LoadResource", "", install_files, 19, "LoadResource FILES\\.7Z failed"},
+      {"LockResource", "", install_files, 19, "LockResource FILES\\.7Z failed"},
+      {"SizeofResource", "", install_files, 19, "SizeofResource FILES\\.7Z failed"},
+      {"CoCreateGuid", "", install_files, 26, "generate guid"},
+      {"CoCreateGuid", "", copy_installer_to_bin, 26, "copy installer: generate guid"},
+      {"CoCreateGuid", "", replace_installed_files, 26, "generate guid"},
+      {"MoveFileExW", "|" + b + "/libs/a.dll", install_files, 27,
+       "move file: " + QRegularExpression::escape(native(install)) + "\\\\" + guid_pattern +
+           "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) + "\\\\libs\\\\a\\.dll"},
+      {"MoveFileExW", "|" + b + "/zintrasetup.exe", copy_installer_to_bin, 27,
+       "move file: " + QRegularExpression::escape(native(install)) + "\\\\" + guid_pattern +
+           "\\\\zintrasetup\\.exe " + QRegularExpression::escape(native(b)) + "\\\\zintrasetup\\.exe"},
+  };
+  for (const failure& f : cases) {
+    SCOPED_TRACE(std::string(f.call) + " " + s(f.subject));
+    platform::fault::clear();
+    std::error_code ec;
+    fs::remove_all(s(get_product_folder()), ec);
+    platform::fault::arm(f.call, s(f.subject));
+    expect_text(f.step(), f.code, f.text);
+  }
+}
+
+TEST_F(file_steps_test, failed_write_leaves_earlier_entries_installed) {
+  platform::fault::arm("WriteFile", "translations/en.qm", 1);
+  installer::error e = install_files();
+  expect_text(e, 4, "write file: " + QRegularExpression::escape(get_bin_folder()) + "/translations/en\\.qm");
+  EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "new a");
+  EXPECT_FALSE(fs::exists(bin("translations/en.qm")));
+  EXPECT_FALSE(fs::exists(bin(s(get_product_exe_name()))));
+}
+
+TEST_F(file_steps_test, failed_move_aside_leaves_destination_untouched) {
+  zintra_test::write_file(bin("libs/a.dll"), "old a");
+  const QString b = get_bin_folder();
+  platform::fault::arm("MoveFileExW", s(b) + "/libs/a.dll|");
+  installer::error e = install_files();
+  expect_text(e, 27,
+              "exists: move file: " + QRegularExpression::escape(native(b)) + "\\\\libs\\\\a\\.dll " +
+                  QRegularExpression::escape(native(get_install_folder())) + "\\\\" + guid_pattern +
+                  "\\\\libs\\\\a\\.dll\\.tmp");
+  EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "old a");
+}
+
+TEST_F(file_steps_test, failed_move_over_moved_aside_destination) {
+  zintra_test::write_file(bin("libs/a.dll"), "old a");
+  const QString b = get_bin_folder();
+  platform::fault::arm("MoveFileExW", "|" + s(b) + "/libs/a.dll");
+  installer::error e = install_files();
+  expect_text(e, 27,
+              "exists: move file: " + QRegularExpression::escape(native(get_install_folder())) + "\\\\" +
+                  guid_pattern + "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) + "\\\\libs\\\\a\\.dll");
+  // Nothing is moved back: the old file stays in the staging folder.
+  EXPECT_FALSE(fs::exists(bin("libs/a.dll")));
+}
+
+TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {
+  // /dev/shm is another file system than the profile root on this machine when
+  // the root is on disk; a same-volume rename is covered by the other cases.
+  const std::string from = "/dev/shm/zintra-move-" + std::to_string(::getpid());
+  if (!fs::exists("/dev/shm")) GTEST_SKIP();
+  zintra_test::write_file(from, "moved across");
+  zintra_test::write_file(path("target/file"), "old");
+  installer::error e = move_file_with_backup(QString::fromStdString(from), QString::fromStdString(path("target/file")),
+                                             QString::fromStdString(path("target/file.bak")));
+  ASSERT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(path("target/file")), "moved across");
+  EXPECT_EQ(zintra_test::read_file(path("target/file.bak")), "old");
+  EXPECT_FALSE(fs::exists(from));
+}
+
+TEST_F(file_steps_test, move_tree_moves_files_and_backs_up_replaced_ones) {
+  zintra_test::write_file(path("source/a.txt"), "new a");
+  zintra_test::write_file(path("source/sub/b.txt"), "new b");
+  zintra_test::write_file(path("source/skip.exe"), "running");
+  zintra_test::write_file(path("dest/a.txt"), "old a");
+  fs::create_directories(path("dest"));
+  const QString top = QString::fromStdString(root());
+  installer::error e = move_tree(top + "/source", top + "/dest", top + "/staging", top + "/source/skip.exe");
+  ASSERT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(path("dest/a.txt")), "new a");
+  EXPECT_EQ(zintra_test::read_file(path("dest/sub/b.txt")), "new b");
+  EXPECT_EQ(zintra_test::read_file(path("staging/a.txt.tmp")), "old a");
+  EXPECT_TRUE(fs::exists(path("source/skip.exe")));
+  EXPECT_FALSE(fs::exists(path("dest/skip.exe")));
+
+  installer::error missing = move_tree(top + "/nothing", top + "/dest", top + "/staging", QString());
+  EXPECT_EQ(missing.code(), 28);
+  EXPECT_TRUE(missing.text().isEmpty());
+
+  zintra_test::write_file(path("source2/c.txt"), "c");
+  platform::fault::arm("CreateDirectoryW", "staging2");
+  installer::error no_backup_folder = move_tree(top + "/source2", top + "/dest", top + "/staging2", QString());
+  EXPECT_EQ(no_backup_folder.code(), 28);
+  EXPECT_TRUE(no_backup_folder.text().isEmpty());
+}
+
+}  // namespace
