@@ -3,6 +3,7 @@
 
 #include <QDataStream>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <memory>
@@ -95,6 +96,39 @@ TEST_F(hostile_client, a_thousand_idle_connections_do_not_stop_the_server) {
     QCoreApplication::processEvents();
   }
   expect_answered();
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-in messenger serving with few file handles: idle connections
+// beyond what it may hold must not exhaust them (the server would then stop
+// listening for good).
+TEST_F(hostile_client, messenger_with_few_file_handles_survives_a_thousand_idle_connections) {
+  QProcess messenger;
+  messenger.start("prlimit", {"--nofile=128", QString::fromStdString(zintra_test::build_dir()) + "/bin/zintra.exe",
+                              "--no-semaphore"});
+  ASSERT_TRUE(messenger.waitForStarted(5000));
+  ASSERT_TRUE(wait_for([&] { return messenger.readAllStandardOutput().contains("ready"); }, 5000));
+
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int i = 0; i < 1000; ++i) {
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(pipe());
+    socket->waitForConnected(100);
+    idle.push_back(std::move(socket));
+    if (i % 50 == 0) zintra_test::spin(5);
+  }
+  LocalPeer client(nullptr, false, false);
+  QSignalSpy ids(&client, &LocalPeer::processIdReceived);
+  client.getProcessId();
+  EXPECT_TRUE(wait_for([&] { return ids.count() > 0; }, 3000)) << "the messenger stopped answering";
+  if (ids.count() > 0) {
+    EXPECT_EQ(ids.at(0).at(0).toLongLong(), messenger.processId());
+  }
+  messenger.kill();
+  messenger.waitForFinished(5000);
 }
 
 }  // namespace

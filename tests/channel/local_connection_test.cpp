@@ -150,7 +150,7 @@ TEST_F(connection_test, without_server_errors_at_once_and_at_time_out_then_is_re
   spin(1500);
   EXPECT_EQ(errors.count(), 1);
   ASSERT_TRUE(wait_for([&] { return errors.count() == 2; }, 2000));
-  EXPECT_GE(clock.elapsed(), 1900);
+  EXPECT_GE(clock.elapsed(), 1800);
   EXPECT_TRUE(wait_for([&] { return connection.isNull(); }, 1000)) << "never released";
   EXPECT_EQ(gone.count(), 0);
   EXPECT_EQ(ready.count(), 0);

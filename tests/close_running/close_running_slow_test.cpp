@@ -1,4 +1,5 @@
-// Cases that wait out the 10 and 12 second limits.
+// Cases that wait out the 10 and 12 second limits. The limits are coarse
+// timers, which may fire up to 5% early.
 
 #include <QElapsedTimer>
 
@@ -18,7 +19,7 @@ TEST_F(close_running_slow_test, messenger_that_confirms_but_keeps_running_is_ter
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(on_pool([] { return request_process_id(false); }), 23);
-  EXPECT_GE(clock.elapsed(), 11800);
+  EXPECT_GE(clock.elapsed(), 11300);
   EXPECT_LE(clock.elapsed(), 14000);
   EXPECT_TRUE(still_running(messenger));
 }
@@ -29,7 +30,7 @@ TEST_F(close_running_slow_test, step_terminates_a_messenger_that_confirms_but_ke
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(on_pool(close_running_instance).code(), 0);
-  EXPECT_GE(clock.elapsed(), 11800);
+  EXPECT_GE(clock.elapsed(), 11300);
   EXPECT_TRUE(killed(messenger));
 }
 

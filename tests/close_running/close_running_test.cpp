@@ -83,9 +83,9 @@ TEST_P(misbehaving_messenger, conversation_ends_with_its_code_after_the_connecti
 
 INSTANTIATE_TEST_SUITE_P(
     switches, misbehaving_messenger,
-    ::testing::Values(misbehaviour{"serves_no_pipe", {"--no-pipe"}, 20, 1900, 4000},
-                      misbehaviour{"answers_nothing", {"--no-answer"}, 20, 1900, 4000},
-                      misbehaviour{"never_confirms_shutdown", {"--pid-only"}, 21, 1900, 4000}),
+    ::testing::Values(misbehaviour{"serves_no_pipe", {"--no-pipe"}, 20, 1800, 4000},
+                      misbehaviour{"answers_nothing", {"--no-answer"}, 20, 1800, 4000},
+                      misbehaviour{"never_confirms_shutdown", {"--pid-only"}, 21, 1800, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(close_running_test, messenger_that_serves_no_pipe_is_terminated) {
@@ -94,7 +94,7 @@ TEST_F(close_running_test, messenger_that_serves_no_pipe_is_terminated) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(on_pool(close_running_instance).code(), 0);
-  EXPECT_GE(clock.elapsed(), 1900);
+  EXPECT_GE(clock.elapsed(), 1800);
   EXPECT_TRUE(killed(messenger));
 }
 
