@@ -1,0 +1,92 @@
+// The installer's program entry: the upload mode, the crash handler, the
+// single-instance guard, the application, the options and the command line in
+// the install log, then exactly one mode, and one exit path for all of them.
+
+#include <QApplication>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "core/dump/crash_handler.h"
+#include "installer/logic/install_log.h"
+#include "installer/ui/console_handlers.h"
+#include "installer/ui/folder_removal.h"
+#include "installer/ui/main_window.h"
+#include "installer/ui/option_flags.h"
+#include "installer/ui/single_instance.h"
+#include "installer/ui/startup_steps.h"
+
+namespace {
+
+using namespace installer::ui;
+
+// 100-nanosecond ticks of the system clock since 1970-01-01 UTC.
+std::int64_t start_time_now() {
+  using ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+  return std::chrono::duration_cast<ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Runs the mode that the options select, in this priority whatever their order
+// on the command line, and returns its result.
+int run_mode(const parsed_options& options, std::unique_ptr<main_window>& window_slot, QApplication& app) {
+  const option_flags& flags = get_option_flags();
+  scoped_handle* semaphore = &single_instance_semaphore();
+  if (flags.uninstalltmp) {
+    installer::logic::get_install_log().write_log("ok uninstalltmp");
+    remove_uninstall_folder();
+    return 0;
+  }
+  if (flags.delete_updates) {
+    installer::logic::get_install_log().write_log("ok delete_updates");
+    remove_updates_folder();
+    return 0;
+  }
+  if (flags.uninstall)
+    return run_console_chain(console_chain::uninstall, window_slot, app, options.autoinstall, semaphore);
+  if (flags.update) return run_console_chain(console_chain::update, window_slot, app, options.autoinstall, semaphore);
+  if (flags.update_final)
+    return run_console_chain(console_chain::update_final, window_slot, app, options.autoinstall, semaphore);
+  apply_style_sheets(app);
+  if (flags.appx) return run_console_chain(console_chain::install, window_slot, app, options.autoinstall, semaphore);
+  return show_main_window(window_slot, app, options.autoinstall);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (is_upload_run(argc, argv)) {
+    send_crash_dumps_if_asked();
+    return 0;
+  }
+  const std::int64_t start_time = start_time_now();
+  std::unique_ptr<core::dump::crash_handler> crash_handler = setup_crash_handler();
+
+  scoped_handle& semaphore = single_instance_semaphore();
+  if (!take_single_instance(semaphore)) return 0;
+
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    init_translator();
+    add_fonts();
+
+    QStringList arguments = QCoreApplication::arguments();
+    const parsed_options options = parse_options(arguments);
+    set_option_flags(options.flags);
+    connect_statistics(start_time);
+    installer::logic::get_install_log().write_log(arguments.join(' ').toStdString());
+
+    std::unique_ptr<main_window> window_slot;
+    result = run_mode(options, window_slot, app);
+
+    remove_install_folder();
+    QThreadPool::globalInstance()->waitForDone(8000);
+    arguments.clear();
+    window_slot.reset();
+  }  // the application goes here
+  semaphore.close();
+  return result;
+}
