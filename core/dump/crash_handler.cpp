@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <limits>
 
 #include "config/version_info.h"
 #include "core/dump/crash_path.h"
@@ -95,6 +96,10 @@ bool crash_handler::is_dump_enabled() { return get_dump_type() != -1; }
 std::istream& crash_handler::read_dump_type(std::istream& stream) {
   int value = 1;
   stream >> value;
+  // A failed extraction reads as 0 (an empty stream included); one out of
+  // range keeps the limit it stored.
+  if (stream.fail() && value != std::numeric_limits<int>::max() && value != std::numeric_limits<int>::min())
+    value = 0;
   dump_type = value;
   return stream;
 }

@@ -26,6 +26,26 @@ void install_crash_handler() {
   crash_handler::enable_send_dump();
 }
 
+// Types with external linkage: the compiler cannot assume it knows every
+// override, so the call is not turned into a direct one.
+namespace crash_test_types {
+struct pure_base;
+void call_work(pure_base* object);
+// Called through a pointer the compiler cannot see through, so that the call
+// of a pure virtual function during construction really goes to the runtime.
+void (*volatile call_work_pointer)(pure_base*) = call_work;
+
+struct pure_base {
+  pure_base() { call_work_pointer(this); }
+  virtual ~pure_base() = default;
+  virtual void work() = 0;
+};
+void call_work(pure_base* object) { object->work(); }
+struct pure_derived : pure_base {
+  void work() override {}
+};
+}  // namespace crash_test_types
+
 namespace {
 
 __attribute__((noinline)) void write_to_null() {
@@ -40,15 +60,6 @@ __attribute__((noinline)) int overflow(volatile int depth) {
   return overflow(depth + 1) + block[0];
 }
 
-struct pure_base {
-  pure_base() { call(); }
-  virtual ~pure_base() = default;
-  void call() { work(); }
-  virtual void work() = 0;
-};
-struct pure_derived : pure_base {
-  void work() override {}
-};
 
 
 }  // namespace
@@ -65,12 +76,12 @@ void crash_if_asked(int argc, char** argv) {
     QThreadPool::globalInstance()->waitForDone();
   }
   if (k == "fpe") {
-    volatile int zero = 0;
-    volatile int result = 1 / zero;
+    volatile int zero = 0, seven = 7;
+    volatile int result = seven / zero;
     (void)result;
   }
   if (k == "abort") std::abort();
-  if (k == "pure") pure_derived object;
+  if (k == "pure") crash_test_types::pure_derived object;
   if (k == "terminate") std::terminate();
   if (k == "overflow") overflow(0);
   if (k == "debug_print") RaiseException(DBG_PRINTEXCEPTION_C, 0, 0, nullptr);

@@ -1,0 +1,105 @@
+// The crash handler's state, dump type and filter, in process.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/dump/crash_handler.h"
+#include "core/dump/crash_path.h"
+#include "tests/support/profile_fixture.h"
+
+namespace {
+
+using core::dump::crash_handler;
+
+class crash_handler_test : public zintra_test::profile_fixture {
+ protected:
+  void SetUp() override {
+    profile_fixture::SetUp();
+    crash_handler::reset_dump_type_for_tests();
+    crash_handler::set_crash_handler_disabled(false);
+  }
+  std::wstring folder() const { return std::wstring(root().begin(), root().end()) + L"/Zintra"; }
+};
+
+TEST_F(crash_handler_test, dump_type_follows_the_file_and_is_read_once) {
+  struct row {
+    const char* text;
+    int type;
+  };
+  for (const row& r : {row{"0", -1}, row{"1", 0}, row{"2", 2}, row{"5", 0}, row{" 2", 2}, row{"", -1},
+                       row{"abc", -1}, row{"2abc", 2}, row{"-3", 0}, row{"99999999999", 0}}) {
+    SCOPED_TRACE(std::string("'") + r.text + "'");
+    crash_handler handler("p", 1, folder());
+    zintra_test::write_file(path("Zintra/settings/dump_type.txt"), r.text);
+    crash_handler::reset_dump_type_for_tests();
+    EXPECT_EQ(crash_handler::get_dump_type(), r.type);
+    EXPECT_EQ(crash_handler::is_dump_enabled(), r.type != -1);
+    zintra_test::write_file(path("Zintra/settings/dump_type.txt"), r.type == -1 ? "2" : "0");
+    EXPECT_EQ(crash_handler::get_dump_type(), r.type) << "read again";
+  }
+}
+
+TEST_F(crash_handler_test, missing_dump_type_file_gives_normal_dumps) {
+  crash_handler handler("p", 1, folder());
+  EXPECT_EQ(crash_handler::get_dump_type(), 0);
+}
+
+TEST_F(crash_handler_test, folders_and_names) {
+  crash_handler handler("zintra.dekstop.installer", 24, L"C:\\Users\\X/Zintra");
+  EXPECT_EQ(crash_handler::get_dump_folder(), L"C:\\Users\\X/Zintra");
+  EXPECT_EQ(crash_handler::get_reports_folder(), L"C:\\Users\\X/Zintra\\reports");
+  EXPECT_EQ(crash_handler::get_crash_log_path(), L"C:\\Users\\X/Zintra\\reports\\crash.log");
+  EXPECT_EQ(crash_handler::get_os_name(), "Windows");
+  EXPECT_FALSE(crash_handler::folder_exists(folder()));
+  zintra_test::write_file(path("Zintra/file"), "");
+  EXPECT_TRUE(crash_handler::folder_exists(folder()));
+  EXPECT_FALSE(crash_handler::folder_exists(folder() + L"/file"));
+}
+
+TEST_F(crash_handler_test, filter_lets_debugger_notifications_go_on) {
+  for (DWORD code : {DBG_PRINTEXCEPTION_C, DBG_PRINTEXCEPTION_WIDE_C, MS_VC_THREAD_NAME_EXCEPTION}) {
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = code;
+    CONTEXT context{};
+    EXCEPTION_POINTERS pointers{&record, &context};
+    EXPECT_EQ(crash_handler::crash_exception_filter(&pointers), EXCEPTION_CONTINUE_EXECUTION);
+  }
+}
+
+TEST_F(crash_handler_test, disabled_filter_passes_every_exception_on_and_hooks_return) {
+  crash_handler::set_crash_handler_disabled(true);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+  EXPECT_EQ(crash_handler::crash_exception_filter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_EQ(crash_handler::on_new_failure(16), 0);
+  crash_handler::on_sigabrt(6);
+  crash_handler::on_pure_call();
+  crash_handler::on_unexpected();
+  crash_handler::set_crash_handler_disabled(false);
+}
+
+TEST_F(crash_handler_test, synthetic_record_points_into_the_hook) {
+  EXCEPTION_POINTERS* pointers = core::dump::get_exception_pointers();
+  EXPECT_EQ(pointers->ExceptionRecord->ExceptionCode, 0u);
+  EXPECT_EQ(pointers->ExceptionRecord->NumberParameters, 0u);
+  EXPECT_EQ(pointers->ContextRecord->ContextFlags, CONTEXT_CONTROL);
+  EXPECT_EQ(reinterpret_cast<DWORD64>(pointers->ExceptionRecord->ExceptionAddress), pointers->ContextRecord->Rip);
+  EXPECT_NE(pointers->ContextRecord->Rip, 0u);
+  EXPECT_LT(pointers->ContextRecord->Rsp, reinterpret_cast<DWORD64>(__builtin_frame_address(0)))
+      << "the stack pointer lies below the hook's frame";
+}
+
+TEST(crash_date, ctime_form) {
+  char text[32];
+  core::dump::detail::format_ctime(1797683520, text);  // 2026-12-19 12:32:00
+  EXPECT_STREQ(text, "Sat Dec 19 12:32:00 2026\n");
+  core::dump::detail::format_ctime(0, text);
+  EXPECT_STREQ(text, "Thu Jan  1 00:00:00 1970\n");
+  core::dump::detail::format_ctime(951782400, text);  // leap day
+  EXPECT_STREQ(text, "Tue Feb 29 00:00:00 2000\n");
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Crashes of a program that sets the crash handler up as the installer does.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "config/config.h"
+#include "tests/dump/crash_run.h"
+#include "tests/support/profile_fixture.h"
+
+namespace {
+
+using dump_test::run;
+
+std::string probe() {
+  return ZINTRA_CRASH_PROBE;
+}
+
+// The stream types listed in a minidump's directory.
+std::vector<std::uint32_t> stream_types(const std::string& dump) {
+  std::vector<std::uint32_t> types;
+  if (dump.size() < 32 || dump.compare(0, 4, "MDMP") != 0) return types;
+  std::uint32_t count, rva;
+  std::memcpy(&count, dump.data() + 8, 4);
+  std::memcpy(&rva, dump.data() + 12, 4);
+  for (std::uint32_t i = 0; i < count && rva + 12 * (i + 1) <= dump.size(); ++i) {
+    std::uint32_t type;
+    std::memcpy(&type, dump.data() + rva + 12 * i, 4);
+    types.push_back(type);
+  }
+  return types;
+}
+
+class crash_probe_test : public zintra_test::profile_fixture {
+ protected:
+  std::string product_folder() const {
+    return root() + "/AppData/Roaming/" + std::string(config::get_config()->string(config::values::product_path));
+  }
+  std::string reports() const { return product_folder() + "/reports"; }
+  std::string marker() const { return path("send_dump_ran"); }
+  void set_dump_type(const std::string& text) const {
+    zintra_test::write_file(product_folder() + "/settings/dump_type.txt", text);
+  }
+  dump_test::run_result crash(const std::string& kind, std::map<std::string, std::string> env = {}) const {
+    env["ZINTRA_CRASH_TEST"] = kind;
+    return run(probe(), {"-crash_test"}, env);
+  }
+  std::vector<std::string> dumps() const { return dump_test::files_ending(reports(), ".dmp"); }
+};
+
+TEST_F(crash_probe_test, main_thread_crash_writes_log_and_dump_relaunches_and_exits_with_1) {
+  const auto result = crash("segv");
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 1);
+
+  const auto lines = dump_test::lines_of(zintra_test::read_file(reports() + "/crash.log"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Package: zintra.dekstop.installer");
+  EXPECT_EQ(lines[1], "Version: 23.2.0.48119");
+  EXPECT_EQ(lines[2], "OS: Windows");
+  EXPECT_EQ(lines[3], "Manufacturer: MS");
+  EXPECT_EQ(lines[4], "Model: 23.2.0.48119");
+  EXPECT_TRUE(std::regex_match(lines[5], std::regex("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9]\\d "
+                                                    "\\d\\d:\\d\\d:\\d\\d \\d{4}")))
+      << lines[5];
+  EXPECT_EQ(lines[6], "");
+  EXPECT_TRUE(std::regex_match(lines[7], std::regex("([0-9A-F]{16};)+"))) << lines[7];
+
+  const auto files = dumps();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_search(files[0], std::regex("/zintra\\.dekstop\\.installer_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                                     "[0-9A-F]{4}-[0-9A-F]{12}\\.dmp$")))
+      << files[0];
+  EXPECT_TRUE(dump_test::wait_for(marker(), true, 10)) << "-send_dump was not started";
+}
+
+TEST_F(crash_probe_test, every_hook_ends_in_a_dump_and_exit_code_1) {
+  for (const char* kind : {"pool", "fpe", "abort", "pure", "terminate", "overflow"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(reports());
+    std::filesystem::remove(marker());
+    const auto result = crash(kind);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(dumps().size(), 1u);
+    EXPECT_TRUE(zintra_test::exists(reports() + "/crash.log"));
+    EXPECT_TRUE(dump_test::wait_for(marker(), true, 10));
+  }
+}
+
+TEST_F(crash_probe_test, dump_type_file_that_switches_dumps_off_installs_no_hook) {
+  for (const char* text : {"0", "abc", ""}) {
+    SCOPED_TRACE(std::string("dump_type.txt: '") + text + "'");
+    set_dump_type(text);
+    const auto result = crash("segv");
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.code, SIGSEGV);
+    EXPECT_FALSE(zintra_test::exists(reports()));
+    EXPECT_FALSE(zintra_test::exists(marker()));
+  }
+}
+
+TEST_F(crash_probe_test, dump_type_chooses_normal_or_full_memory) {
+  struct row {
+    const char* text;
+    bool full;
+  };
+  std::uintmax_t normal_size = 0, full_size = 0;
+  for (const row& r : {row{"2", true}, row{" 2", true}, row{"5", false}, row{"1", false}, row{"99999999999", false}}) {
+    SCOPED_TRACE(std::string("dump_type.txt: '") + r.text + "'");
+    std::filesystem::remove_all(reports());
+    set_dump_type(r.text);
+    // No relaunch: a full dump is large enough for -send_dump to delete it.
+    EXPECT_EQ(crash("segv", {{"ZINTRA_FAULTS", "CreateProcessW"}}).code, 1);
+    const auto files = dumps();
+    ASSERT_EQ(files.size(), 1u);
+    const auto types = stream_types(zintra_test::read_file(files[0]));
+    const bool has_full_memory = std::find(types.begin(), types.end(), 9u) != types.end();
+    EXPECT_EQ(has_full_memory, r.full);
+    (r.full ? full_size : normal_size) = std::filesystem::file_size(files[0]);
+  }
+  EXPECT_GT(full_size, 4 * normal_size);
+}
+
+TEST_F(crash_probe_test, dump_holds_the_documented_streams) {
+  ASSERT_EQ(crash("segv").code, 1);
+  const auto files = dumps();
+  ASSERT_EQ(files.size(), 1u);
+  const auto types = stream_types(zintra_test::read_file(files[0]));
+  for (std::uint32_t type : {3u, 4u, 5u, 6u, 7u, 10u})  // threads, modules, memory, exception, system, comment
+    EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "stream " << type;
+}
+
+TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules) {
+  const std::string tools = dump_test::minidump_tools();
+  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  for (const char* kind : {"segv", "pool"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(reports());
+    ASSERT_EQ(crash(kind).code, 1);
+    const auto files = dumps();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
+    EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("Thread \\d+ \\(crashed\\)\n 0  crash_probe \\+ 0x"))) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("\n 1  \\S+"))) << "no caller frame:\n" << report;
+    EXPECT_NE(report.find("Loaded modules:"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(report, std::regex("0x[0-9a-f]+ - 0x[0-9a-f]+  crash_probe .*\\(main\\)"))) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("0x[0-9a-f]+ - 0x[0-9a-f]+  libc\\.so\\.6"))) << report;
+  }
+}
+
+TEST_F(crash_probe_test, abort_is_reported_as_sigabrt) {
+  const std::string tools = dump_test::minidump_tools();
+  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed";
+  ASSERT_EQ(crash("abort").code, 1);
+  const auto files = dumps();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
+  EXPECT_NE(report.find("Crash reason:  SIGABRT"), std::string::npos) << report;
+}
+
+TEST_F(crash_probe_test, debug_output_exception_goes_on_and_writes_nothing) {
+  const auto result = crash("debug_print");
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_FALSE(zintra_test::exists(reports()));
+}
+
+TEST_F(crash_probe_test, without_the_dump_writer_nothing_is_written_but_relaunch_and_exit_stay) {
+  const auto result = crash("segv", {{"ZINTRA_FAULTS", "LoadLibraryW=dbghelp.dll"}});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_FALSE(zintra_test::exists(reports() + "/crash.log"));
+  EXPECT_TRUE(dumps().empty());
+  EXPECT_TRUE(dump_test::wait_for(marker(), true, 10));
+}
+
+TEST_F(crash_probe_test, failed_relaunch_still_exits_with_1) {
+  const auto result = crash("segv", {{"ZINTRA_FAULTS", "CreateProcessW"}});
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(dumps().size(), 1u);
+  EXPECT_FALSE(dump_test::wait_for(marker(), true, 0.5));
+}
+
+TEST_F(crash_probe_test, without_a_guid_the_log_is_written_but_no_dump) {
+  EXPECT_EQ(crash("segv", {{"ZINTRA_FAULTS", "CoCreateGuid"}}).code, 1);
+  EXPECT_TRUE(zintra_test::exists(reports() + "/crash.log"));
+  EXPECT_TRUE(dumps().empty());
+}
+
+TEST_F(crash_probe_test, two_crashes_leave_one_log_and_two_dumps) {
+  EXPECT_EQ(crash("segv").code, 1);
+  zintra_test::write_file(reports() + "/crash.log", "old");
+  EXPECT_EQ(crash("abort").code, 1);
+  EXPECT_EQ(dumps().size(), 2u);
+  EXPECT_NE(zintra_test::read_file(reports() + "/crash.log"), "old");
+}
+
+}  // namespace
