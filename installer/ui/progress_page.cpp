@@ -35,7 +35,9 @@ progress_page::progress_page(QWidget* parent)
   layout->addSpacing(dip(84));
 
   demo_label->setObjectName("progress_page_demo_label");
-  demo_label->setFixedSize(dip(307), dip(58));
+  // 307 x 58 dip, growing in height where a translation needs a third line.
+  demo_label->setFixedWidth(dip(307));
+  demo_label->setMinimumHeight(dip(58));
   demo_label->setAlignment(Qt::AlignHCenter);
   demo_label->setWordWrap(true);
   layout->addWidget(demo_label, 0, Qt::AlignHCenter);

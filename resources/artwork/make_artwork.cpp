@@ -189,10 +189,11 @@ QImage facepalm_image(QSize size) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xF2, 0xB8, 0x3C));
   QPainterPath hand;
+  hand.setFillRule(Qt::WindingFill);  // the overlapping fingers and palm fill as one
   hand.addRoundedRect(QRectF(50, 30, 56, 22), 11, 11);
   for (int i = 0; i < 3; ++i) hand.addRoundedRect(QRectF(56 + i * 16, 16, 13, 30), 6.5, 6.5);
   hand.addRoundedRect(QRectF(96, 40, 44, 14), 7, 7);  // the arm
-  p.drawPath(hand.simplified());
+  p.drawPath(hand);
   // A drop of sweat.
   p.setBrush(QColor(0x6C, 0xB8, 0xF0));
   QPainterPath drop;

@@ -20,7 +20,7 @@
     <name>installer::ui::progress_page</name>
     <message>
         <source>High-quality videocalls and screen sharing</source>
-        <translation>Качественные видеозвонки и демонстрация экрана</translation>
+        <translation>HD-видеозвонки и демонстрация экрана</translation>
     </message>
 </context>
 <context>

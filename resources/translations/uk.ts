@@ -20,7 +20,7 @@
     <name>installer::ui::progress_page</name>
     <message>
         <source>High-quality videocalls and screen sharing</source>
-        <translation>Якісні відеодзвінки та демонстрація екрана</translation>
+        <translation>HD-відеодзвінки та демонстрація екрана</translation>
     </message>
 </context>
 <context>
