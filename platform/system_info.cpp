@@ -114,9 +114,10 @@ DWORD machine_serial_number() {
   std::ifstream file("/etc/machine-id");
   std::string id;
   if (file >> id && id.size() >= 8) {
+    const std::string head = id.substr(0, 8);
     char* end = nullptr;
-    const unsigned long value = std::strtoul(id.substr(0, 8).c_str(), &end, 16);
-    if (end && *end == '\0') return static_cast<DWORD>(value);
+    const unsigned long value = std::strtoul(head.c_str(), &end, 16);
+    if (end == head.c_str() + head.size()) return static_cast<DWORD>(value);
   }
   struct statvfs info {};
   if (::statvfs("/", &info) == 0) return static_cast<DWORD>(info.f_fsid ^ (info.f_fsid >> 32));

@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_document{"trailing_comma", "{\"urls\":{\"base\":\"b\",}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(configuration, deeply_nested_document_reads_without_exhausting_the_stack) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const auto c = parse(object_of({{"urls", deep}, {"values", "{}"}, {"features", deep}, {"translations", "{}"}}));
+  EXPECT_TRUE(c->is_valid());
+  EXPECT_TRUE(c->url(urls::base).empty());
+}
+
 TEST(configuration, byte_order_mark_and_trailing_whitespace_are_accepted) {
   const std::string text = "\xEF\xBB\xBF" + document({{"base", "\"b\""}}, {}, {}, {}) + " \r\n\t ";
   const auto c = parse(text);

@@ -1,12 +1,12 @@
 // The embedded product document and what the installer reads from it.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include <rapidjson/document.h>
 
 #include "config/config.h"
+#include "text_forms.h"
 
 using config::features;
 using config::translations;
@@ -76,13 +76,12 @@ TEST(embedded_document, holds_the_values_the_installer_reads) {
 TEST(embedded_document, dev_id_and_guid_names_have_their_forms) {
   const auto& c = embedded();
   const std::string dev_id(c.string(values::dev_id_win));
-  EXPECT_TRUE(std::regex_match(dev_id, std::regex("[A-Za-z0-9-]{16}"))) << dev_id;
-  const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  EXPECT_TRUE(config_test::has_form(dev_id, "iiiiiiiiiiiiiiii")) << dev_id;
   std::set<std::string> names;
   for (values key : {values::main_instance_mutex_win, values::crossprocess_pipe,
                      values::installer_main_instance_mutex_win}) {
     const std::string name(c.string(key));
-    EXPECT_TRUE(std::regex_match(name, guid)) << name;
+    EXPECT_TRUE(config_test::has_form(name, "{hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh}")) << name;
     names.insert(name);
   }
   EXPECT_EQ(names.size(), 3u);

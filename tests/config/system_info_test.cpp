@@ -1,7 +1,6 @@
 // System information: OS names, machine id, GUID texts, special folders.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -13,6 +12,7 @@
 #include "platform/special_folders.h"
 #include "platform/system_info.h"
 #include "tests/support/profile_fixture.h"
+#include "text_forms.h"
 
 namespace {
 
@@ -127,12 +127,12 @@ TEST(guid_text, every_group_is_zero_filled_and_upper_case) {
 }
 
 TEST(guid_text, new_guids_are_random_version_4) {
-  const std::wregex form(L"[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
   std::set<std::wstring> seen;
   for (int i = 0; i < 100; ++i) {
     const std::wstring text = config::create_guid_string();
     ASSERT_EQ(text.size(), 36u);
-    EXPECT_TRUE(std::regex_match(text, form)) << std::string(text.begin(), text.end());
+    EXPECT_TRUE(config_test::has_form(text, "hhhhhhhh-hhhh-4hhh-hhhh-hhhhhhhhhhhh")) << std::string(text.begin(), text.end());
+    EXPECT_NE(std::wstring(L"89AB").find(text[19]), std::wstring::npos);  // the RFC 4122 variant
     seen.insert(text);
   }
   EXPECT_EQ(seen.size(), 100u);

@@ -4,10 +4,10 @@
 
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 #include "installer/logic/install_log.h"
 #include "platform/fault_injection.h"
+#include "tests/config/text_forms.h"
 #include "tests/support/profile_fixture.h"
 
 using installer::logic::install_log;
@@ -25,7 +25,7 @@ TEST_F(log_file, is_named_after_the_local_start_time_in_the_log_folder) {
   const std::time_t after = std::time(nullptr);
   const std::filesystem::path file(log.path());
   EXPECT_EQ(file.parent_path().string(), log_folder());
-  EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("\\d{8}_\\d{6}\\.log")));
+  EXPECT_TRUE(config_test::has_form(file.filename().string(), "dddddddd_dddddd.log")) << file;
   bool matches = false;
   for (std::time_t t = before; t <= after; ++t) {
     std::tm local{};

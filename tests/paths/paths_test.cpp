@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_value{"no_terminator", [] { write_path_text(L"zintra.desktop", REG_SZ, L"C:\\x", false); }},
         bad_value{"empty", [] { write_path_value(L"zintra.desktop", REG_SZ, L"", 0); }},
         bad_value{"odd_size",
-                  [] { write_path_value(L"zintra.desktop", REG_SZ, L"C:\\x", 5 * sizeof(wchar_t) + 1); }},
+                  [] {
+                    const wchar_t text[] = L"C:\\x\0\0";
+                    write_path_value(L"zintra.desktop", REG_SZ, text, 5 * sizeof(wchar_t) + 1);
+                  }},
         bad_value{"longer_than_buffer",
                   [] { write_path_text(L"zintra.desktop", REG_SZ, std::wstring(1024, L'a'), true); }},
         bad_value{"other_value_name",
