@@ -7,7 +7,11 @@
 
 #include "core/dump/crash_handler.h"
 #include "installer/logic/paths.h"
+#include "installer/ui/application_resources.h"
+#include "installer/ui/load_style.h"
 #include "installer/ui/main_window.h"
+#include "installer/ui/window_mode.h"
+#include "translate/translator_base.h"
 
 namespace installer::ui {
 
@@ -17,21 +21,19 @@ void send_crash_dumps_if_asked() {}
 
 std::unique_ptr<core::dump::crash_handler> setup_crash_handler() { return nullptr; }
 
-void init_translator() {}
+void init_translator() { translate::get_translator()->init(); }
 
-void add_fonts() {}
+void add_fonts() {
+  add_application_fonts();
+  check_image_readers();
+}
 
 void connect_statistics(std::int64_t start_time) { (void)start_time; }
 
-void apply_style_sheets(QApplication& app) { (void)app; }
+void apply_style_sheets(QApplication& app) { app.setStyleSheet(application_style_sheet()); }
 
 int show_main_window(std::unique_ptr<main_window>& window_slot, QApplication& app, bool autoinstall) {
-  // A placeholder until the window joins: an empty window under the product's name.
-  (void)window_slot;
-  (void)autoinstall;
-  QWidget placeholder;
-  placeholder.setWindowTitle(logic::get_product_display_name());
-  placeholder.show();
+  open_main_window(window_slot, autoinstall);
   return app.exec();
 }
 
