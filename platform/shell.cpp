@@ -1,4 +1,5 @@
 #include "platform/shell.h"
+#include <initializer_list>
 
 #include <cctype>
 #include <cwchar>
@@ -273,8 +274,11 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
   if (platform::fault::hit("SHGetSpecialFolderPathW", std::to_string(csidl))) return FALSE;
   std::string relative = platform::special_folder_relative(csidl);
   if (relative.empty()) return FALSE;
+  // A Windows profile always has these folders; the stand-in's profile gets
+  // them on demand, whether the caller asks to create them or not.
+  (void)create;
   std::string folder = platform::profile_path(relative);
-  if (!is_folder(folder) && (!create || !platform::create_folders(folder))) {
+  if (!is_folder(folder) && !platform::create_folders(folder)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }

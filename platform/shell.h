@@ -16,8 +16,10 @@
 #include "platform/special_folders.h"
 
 // Fills path (room for MAX_PATH characters or more) with the folder in
-// Windows form; with create, a missing folder is created first. FALSE when the
-// folder is unknown, or missing and not to be created.
+// Windows form. The profile's folders exist as on Windows: a missing one is
+// made on demand, with or without `create`. FALSE for a folder the stand-in
+// does not have. Fault name "SHGetSpecialFolderPathW", subject the CSIDL in
+// decimal.
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 
 using KNOWNFOLDERID = GUID;

@@ -66,8 +66,10 @@ void CWin7Features::init() {
   }
 }
 
+// 6.1 and later; a later major version counts whatever its minor number.
 bool CWin7Features::is_win7_or_later() const {
-  return os_version_info.dwMajorVersion >= 6u && os_version_info.dwMinorVersion >= 1u;
+  return os_version_info.dwMajorVersion > 6u ||
+         (os_version_info.dwMajorVersion == 6u && os_version_info.dwMinorVersion >= 1u);
 }
 
 bool CWin7Features::is_vista_or_later() const { return os_version_info.dwMajorVersion >= 6u; }
