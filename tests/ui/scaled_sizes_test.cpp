@@ -1,0 +1,100 @@
+// Sizes of the window and its pages at the process's scale (run once per DPI:
+// 100 gives 1, 120 gives 1.25, 144 gives 1.5, 192 gives 2).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+
+#include "installer/logic/worker.h"
+#include "installer/ui/main_window.h"
+#include "installer/ui/progress_page.h"
+#include "installer/ui/scale.h"
+#include "installer/ui/start_page.h"
+#include "tests/ui/ui_support.h"
+
+namespace {
+
+using installer::ui::main_window;
+
+double coefficient() { return installer::ui::scale_value(1.0); }
+int px(double dip) { return static_cast<int>(dip * coefficient()); }
+QString percent() { return QString::number(static_cast<int>(coefficient() * 100)); }
+
+TEST(scaled_sizes, coefficient_follows_the_dpi) {
+  const QByteArray dpi = qgetenv("QT_FONT_DPI");
+  const double expected = dpi == "120" ? 1.25 : dpi == "144" ? 1.5 : dpi == "192" ? 2.0 : 1.0;
+  EXPECT_EQ(coefficient(), expected);
+}
+
+TEST(scaled_sizes, window_is_792_by_592_dip) {
+  main_window window(0, false);
+  EXPECT_EQ(window.size(), QSize(px(792), px(592)));
+  if (coefficient() == 1.25) {
+    EXPECT_EQ(window.size(), QSize(990, 740));
+  }
+  if (coefficient() == 1.5) {
+    EXPECT_EQ(window.size(), QSize(1188, 888));
+  }
+  if (coefficient() == 2.0) {
+    EXPECT_EQ(window.size(), QSize(1584, 1184));
+  }
+}
+
+class scaled_window : public ui_test::window_fixture {};
+
+TEST_F(scaled_window, strip_covers_the_bottom_80_dip) {
+  int ended = 0;
+  auto* worker = installer::logic::get_worker();
+  const auto on_finish = QObject::connect(worker, &installer::logic::worker::finish, [&] { ++ended; });
+  const auto on_error = QObject::connect(worker, &installer::logic::worker::error, [&] { ++ended; });
+  {
+    main_window window(0, false);
+    window.show();
+    window.on_start_install();
+    QLabel* overlay = window.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), QRect(0, px(512), px(792), px(80)));
+    if (coefficient() == 1.25) {
+    EXPECT_EQ(overlay->geometry(), QRect(0, 640, 990, 100));
+  }
+    EXPECT_TRUE(ui_test::wait_until([&] { return ended > 0; }, 30000));
+  }
+  QObject::disconnect(on_finish);
+  QObject::disconnect(on_error);
+}
+
+TEST(scaled_sizes, start_page_logo_area_and_image) {
+  installer::ui::start_page page(nullptr);
+  const QWidget* logo = page.findChild<QWidget*>("content_logo");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->height(), px(292));
+  if (coefficient() == 2.0) {
+    EXPECT_EQ(logo->height(), 584);
+  }
+  EXPECT_TRUE(qApp->styleSheet().contains("url(:/product/content_logo_" + percent() + ".png)"));
+}
+
+TEST(scaled_sizes, progress_bar_and_slide) {
+  installer::ui::progress_page page(nullptr);
+  const auto* bar = page.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->size(), QSize(px(380), px(20)));
+  if (coefficient() == 2.0) {
+    EXPECT_EQ(bar->size(), QSize(760, 40));
+  }
+  QString slide;
+  for (const QWidget* w : page.findChildren<QWidget*>())
+    if (w->styleSheet().contains("background-image")) {
+    slide = w->styleSheet();
+  }
+  EXPECT_TRUE(slide.contains("url(:/images/install_screen_" + percent() + ".png)")) << slide.toStdString();
+  EXPECT_TRUE(slide.contains(QString("padding-top: %1px;").arg(px(36)))) << slide.toStdString();
+  if (coefficient() == 2.0) {
+    EXPECT_TRUE(slide.contains("padding-top: 72px;"));
+  }
+}
+
+}  // namespace
