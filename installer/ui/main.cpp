@@ -29,29 +29,33 @@ std::int64_t start_time_now() {
   return std::chrono::duration_cast<ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Runs the mode that the options select, in this priority whatever their order
-// on the command line, and returns its result.
-int run_mode(const parsed_options& options, std::unique_ptr<main_window>& window_slot, QApplication& app) {
-  const option_flags& flags = get_option_flags();
+// Runs the mode that the options select and returns its result.
+int run_selected_mode(const parsed_options& options, std::unique_ptr<main_window>& window_slot, QApplication& app) {
   scoped_handle* semaphore = &single_instance_semaphore();
-  if (flags.uninstalltmp) {
-    installer::logic::get_install_log().write_log("ok uninstalltmp");
-    remove_uninstall_folder();
-    return 0;
+  const bool autoinstall = options.autoinstall;
+  switch (choose_mode(get_option_flags())) {
+    case run_mode::uninstalltmp:
+      installer::logic::get_install_log().write_log("ok uninstalltmp");
+      remove_uninstall_folder();
+      return 0;
+    case run_mode::delete_updates:
+      installer::logic::get_install_log().write_log("ok delete_updates");
+      remove_updates_folder();
+      return 0;
+    case run_mode::uninstall:
+      return run_console_chain(console_chain::uninstall, window_slot, app, autoinstall, semaphore);
+    case run_mode::update:
+      return run_console_chain(console_chain::update, window_slot, app, autoinstall, semaphore);
+    case run_mode::update_final:
+      return run_console_chain(console_chain::update_final, window_slot, app, autoinstall, semaphore);
+    case run_mode::appx:
+      apply_style_sheets(app);
+      return run_console_chain(console_chain::install, window_slot, app, autoinstall, semaphore);
+    case run_mode::window:
+      break;
   }
-  if (flags.delete_updates) {
-    installer::logic::get_install_log().write_log("ok delete_updates");
-    remove_updates_folder();
-    return 0;
-  }
-  if (flags.uninstall)
-    return run_console_chain(console_chain::uninstall, window_slot, app, options.autoinstall, semaphore);
-  if (flags.update) return run_console_chain(console_chain::update, window_slot, app, options.autoinstall, semaphore);
-  if (flags.update_final)
-    return run_console_chain(console_chain::update_final, window_slot, app, options.autoinstall, semaphore);
   apply_style_sheets(app);
-  if (flags.appx) return run_console_chain(console_chain::install, window_slot, app, options.autoinstall, semaphore);
-  return show_main_window(window_slot, app, options.autoinstall);
+  return show_main_window(window_slot, app, autoinstall);
 }
 
 }  // namespace
@@ -80,7 +84,7 @@ int main(int argc, char* argv[]) {
     installer::logic::get_install_log().write_log(arguments.join(' ').toStdString());
 
     std::unique_ptr<main_window> window_slot;
-    result = run_mode(options, window_slot, app);
+    result = run_selected_mode(options, window_slot, app);
 
     remove_install_folder();
     QThreadPool::globalInstance()->waitForDone(8000);

@@ -36,4 +36,14 @@ parsed_options parse_options(const QStringList& arguments) {
   return parsed;
 }
 
+run_mode choose_mode(const option_flags& flags) {
+  if (flags.uninstalltmp) return run_mode::uninstalltmp;
+  if (flags.delete_updates) return run_mode::delete_updates;
+  if (flags.uninstall) return run_mode::uninstall;
+  if (flags.update) return run_mode::update;
+  if (flags.update_final) return run_mode::update_final;
+  if (flags.appx) return run_mode::appx;
+  return run_mode::window;
+}
+
 }  // namespace installer::ui

@@ -44,4 +44,9 @@ struct parsed_options {
 // is not tested as an option.
 parsed_options parse_options(const QStringList& arguments);
 
+// The mode of the run. The first that the flags select wins, in this order,
+// whatever the order of the switches on the command line.
+enum class run_mode { uninstalltmp, delete_updates, uninstall, update, update_final, appx, window };
+run_mode choose_mode(const option_flags& flags);
+
 }  // namespace installer::ui
