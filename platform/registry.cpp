@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include <initializer_list>
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,7 @@ using platform::registry::hive_key;
 using platform::registry::hive_value;
 
 // An open key: its path below HKEY_CURRENT_USER and the rights it was opened with.
-struct registry_key {
+struct hkey_object {
   std::vector<std::wstring> path;
   REGSAM access = 0;
 };
@@ -32,9 +33,9 @@ handle_table& handles() {
 }
 
 // The key behind a handle, as a copy (the handle may be closed by another thread).
-bool key_of(HKEY h, registry_key& key) {
+bool key_of(HKEY h, hkey_object& key) {
   if (h == HKEY_CURRENT_USER) {
-    key = registry_key{{}, KEY_ALL_ACCESS};
+    key = hkey_object{{}, KEY_ALL_ACCESS};
     return true;
   }
   auto& t = handles();
@@ -45,7 +46,7 @@ bool key_of(HKEY h, registry_key& key) {
 }
 
 HKEY new_handle(std::vector<std::wstring> path, REGSAM access) {
-  HKEY h = new registry_key{std::move(path), access};
+  HKEY h = new hkey_object{std::move(path), access};
   auto& t = handles();
   std::lock_guard<std::mutex> guard(t.lock);
   t.open.insert(h);
@@ -85,13 +86,13 @@ std::vector<std::wstring> appended(std::vector<std::wstring> path, const std::ve
 
 // The key a handle names in a freshly read hive: ERROR_INVALID_HANDLE for an
 // unknown handle, ERROR_KEY_DELETED for a key that is gone.
-LONG resolve(HKEY h, hive_key& root, registry_key& key, hive_key*& node) {
+LONG resolve(HKEY h, hive_key& root, hkey_object& key, hive_key*& node) {
   if (!key_of(h, key)) return ERROR_INVALID_HANDLE;
   node = root.find_path(key.path);
   return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-bool allowed(const registry_key& key, REGSAM right) { return (key.access & right) == right; }
+bool allowed(const hkey_object& key, REGSAM right) { return (key.access & right) == right; }
 
 const wchar_t* name_or_default(LPCWSTR name) { return name ? name : L""; }
 
@@ -121,7 +122,7 @@ LONG put_data(const hive_value& value, LPDWORD type, LPBYTE data, LPDWORD size) 
 }
 
 LONG delete_tree(HKEY hKey, LPCWSTR lpSubKey, const char* call) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto sub = split(lpSubKey);
   if (platform::fault::hit(call, joined(appended(key.path, sub)))) return ERROR_ACCESS_DENIED;
@@ -147,7 +148,7 @@ LONG delete_tree(HKEY hKey, LPCWSTR lpSubKey, const char* call) {
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto path = appended(key.path, split(lpSubKey));
   if (platform::fault::hit("RegOpenKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
@@ -164,7 +165,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
                         const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto sub = split(lpSubKey);
   auto path = appended(key.path, sub);
@@ -195,7 +196,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegQueryValueExW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -208,7 +209,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
 }
 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegSetValueExW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -230,7 +231,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegDeleteValueW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -245,7 +246,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegEnumKeyExW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -262,7 +263,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegEnumValueW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -279,7 +280,7 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
                          LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                          LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                          PFILETIME lpftLastWriteTime) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegQueryInfoKeyW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -309,7 +310,7 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "RegDeleteTreeW"); }
 
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto sub = split(lpSubKey);
   auto path = appended(key.path, sub);
@@ -343,7 +344,7 @@ LSTATUS RegCloseKey(HKEY hKey) {
 LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "SHDeleteKeyW"); }
 
 LSTATUS SHDeleteValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValue) {
-  registry_key key;
+  hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto path = appended(key.path, split(lpSubKey));
   if (platform::fault::hit("SHDeleteValueW", value_subject(path, lpValue))) return ERROR_ACCESS_DENIED;

@@ -52,8 +52,8 @@
 #include "platform/windows_structs.h"
 #include "platform/windows_types.h"
 
-struct registry_key;
-using HKEY = registry_key*;
+struct hkey_object;
+using HKEY = hkey_object*;
 using PHKEY = HKEY*;
 using LPDWORD = DWORD*;
 using LPBYTE = BYTE*;
