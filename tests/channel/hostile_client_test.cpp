@@ -7,10 +7,12 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/channel/event_wait.h"
+#include "tests/channel/messenger_exe.h"
 #include "tests/support/profile_fixture.h"
 #include "utils/local_peer.h"
 #include "utils/pipe_name.h"
@@ -45,6 +47,8 @@ struct hostile_case {
   const char* name;
   QByteArray bytes;
 };
+void PrintTo(const hostile_case& c, std::ostream* out) { *out << c.name; }
+
 
 class refused_length : public hostile_client, public ::testing::WithParamInterface<hostile_case> {};
 
@@ -107,7 +111,7 @@ namespace {
 // listening for good).
 TEST_F(hostile_client, messenger_with_few_file_handles_survives_a_thousand_idle_connections) {
   QProcess messenger;
-  messenger.start("prlimit", {"--nofile=128", QString::fromStdString(zintra_test::build_dir()) + "/bin/zintra.exe",
+  messenger.start("prlimit", {"--nofile=128", zintra_test::messenger_exe(),
                               "--no-semaphore"});
   ASSERT_TRUE(messenger.waitForStarted(5000));
   ASSERT_TRUE(wait_for([&] { return messenger.readAllStandardOutput().contains("ready"); }, 5000));

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct split_case {
   const char* name;
   std::vector<int> pieces;  // sizes of all pieces but the last
 };
+void PrintTo(const split_case& c, std::ostream* out) { *out << c.name; }
+
 
 class request_in_pieces : public connection_test, public ::testing::WithParamInterface<split_case> {};
 

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "config/config.h"
@@ -88,6 +89,8 @@ struct command_case {
   QByteArray reply;     // empty: no reply, the connection stays open
   QString scheme_url;   // expected schemeUrl, empty: none
 };
+void PrintTo(const command_case& c, std::ostream* out) { *out << c.name; }
+
 
 class command_table : public peer_test, public ::testing::WithParamInterface<command_case> {};
 

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 
+#include <ostream>
+
 #include "installer/logic/close_running.h"
 #include "platform/fault_injection.h"
 #include "tests/close_running/messenger_fixture.h"
@@ -67,6 +69,8 @@ struct misbehaviour {
   int result;
   qint64 min_ms, max_ms;
 };
+void PrintTo(const misbehaviour& c, std::ostream* out) { *out << c.name; }
+
 
 class misbehaving_messenger : public close_running_test, public ::testing::WithParamInterface<misbehaviour> {};
 

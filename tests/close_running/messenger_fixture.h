@@ -15,6 +15,7 @@
 
 #include "installer/logic/paths.h"
 #include "platform/registry.h"
+#include "tests/channel/messenger_exe.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zintra_test {
@@ -43,7 +44,7 @@ class messenger_fixture : public profile_fixture {
 
   // Copies the stand-in messenger to `path`.
   static void install_copy(const QString& path) {
-    const QString source = QString::fromStdString(build_dir()) + "/bin/zintra.exe";
+    const QString source = messenger_exe();
     ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile::remove(path);
