@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 
+#include <cstring>
+#include <mutex>
 #include <ostream>
 
 #include "installer/logic/close_running.h"
@@ -119,5 +121,67 @@ TEST_F(close_running_test, messenger_without_semaphore_is_not_contacted) {
   EXPECT_EQ(on_pool(close_running_instance).code(), 0);
   EXPECT_TRUE(still_running(messenger));
 }
+
+}  // namespace
+
+namespace {
+
+// Counts the connections that the channel reports created and deleted.
+class connection_census {
+ public:
+  connection_census() {
+    census() = this;
+    previous = qInstallMessageHandler(&connection_census::handle);
+  }
+  ~connection_census() {
+    qInstallMessageHandler(previous);
+    census() = nullptr;
+  }
+  int alive() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return created - deleted;
+  }
+  int total() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return created;
+  }
+
+ private:
+  static connection_census*& census() {
+    static connection_census* current = nullptr;
+    return current;
+  }
+  static void handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    connection_census* self = census();
+    if (!self || !context.category || std::strcmp(context.category, "localPeer") != 0) return;
+    std::lock_guard<std::mutex> hold(self->lock);
+    if (text.endsWith(" created")) ++self->created;
+    if (text.endsWith(" deleted")) ++self->deleted;
+  }
+
+  mutable std::mutex lock;
+  int created = 0;
+  int deleted = 0;
+  QtMessageHandler previous = nullptr;
+};
+
+class connection_release : public close_running_test, public ::testing::WithParamInterface<misbehaviour> {};
+
+TEST_P(connection_release, conversation_destroys_every_connection_before_it_returns) {
+  if (!GetParam().switches.contains("--none")) {
+    ASSERT_NE(start(GetParam().switches), nullptr);
+  }
+  connection_census census;
+  EXPECT_EQ(on_pool([] { return request_process_id(false); }), GetParam().result);
+  EXPECT_GT(census.total(), 0);
+  EXPECT_EQ(census.alive(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    messengers, connection_release,
+    ::testing::Values(misbehaviour{"no_messenger", {"--none"}, 20, 0, 0},
+                      misbehaviour{"ends_on_request", {}, 0, 0, 0},
+                      misbehaviour{"never_confirms_shutdown", {"--pid-only"}, 21, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
