@@ -158,16 +158,17 @@ TEST_F(installer_run, delete_updates_removes_the_updates_folder) {
 TEST_F(installer_run, a_second_installer_ends_at_once_and_a_killed_one_leaves_no_guard) {
   const pid_t first = start({});  // the window mode, which runs until it is closed
   ASSERT_TRUE(wait_for_guard());
+  // The guard comes before the first one's log line: wait for that as well.
+  for (int i = 0; i < 500 && log_files().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto logs_before = log_files();
-  const std::string log_before = logs_before.empty() ? "" : zintra_test::read_file(logs_before.front());
+  ASSERT_EQ(logs_before.size(), 1u);
+  const std::string log_before = zintra_test::read_file(logs_before.front());
 
   zintra_test::write_file(updates_folder() + "/1/zintra.exe", "x");
   EXPECT_EQ(run({"-delete_updates"}), 0);
   EXPECT_TRUE(zintra_test::exists(updates_folder() + "/1/zintra.exe"));
   EXPECT_EQ(log_files(), logs_before);
-  if (!logs_before.empty()) {
-    EXPECT_EQ(zintra_test::read_file(logs_before.front()), log_before);
-  }
+  EXPECT_EQ(zintra_test::read_file(logs_before.front()), log_before);
 
   ::kill(first, SIGKILL);
   EXPECT_EQ(wait_exit(first), 128 + SIGKILL);
