@@ -14,7 +14,7 @@ namespace installer::logic {
 namespace {
 
 // What the decoders of the folders running at once may allocate together.
-constexpr std::uint64_t decoder_memory_budget = 48ull * 1024 * 1024;
+constexpr std::uint64_t decoder_memory_budget = 40ull * 1024 * 1024;
 
 struct folder_job {
   std::vector<sevenzip::output_span> spans;  // the folder's streams, in order
