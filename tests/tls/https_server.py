@@ -2,11 +2,14 @@
 """A local HTTPS server for the tests, on 127.0.0.1 only.
 
 https_server.py --cert C --key K --port-file F [--status N] [--record DIR] [--hang]
+                [--count-connections FILE]
 
 Writes its port to F once it listens. Every request is answered with status N
 (200 by default) and a short body; with --record the request line, headers and
 body of request i go to DIR/i.request. With --hang it completes the TLS
-handshake, reads the request and never answers. It ends by itself after 120 s.
+handshake, reads the request and never answers. --count-connections appends a
+line to FILE for every accepted connection, before its TLS handshake. It ends
+by itself after 120 s.
 """
 import argparse, http.server, os, socketserver, ssl, threading, time
 
@@ -17,6 +20,7 @@ parser.add_argument("--port-file", required=True)
 parser.add_argument("--status", type=int, default=200)
 parser.add_argument("--record")
 parser.add_argument("--hang", action="store_true")
+parser.add_argument("--count-connections")
 args = parser.parse_args()
 
 counter = 0
@@ -65,14 +69,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_PUT = handle_any
 
 
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(args.cert, args.key)
+
+
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
+    def get_request(self):
+        sock, address = self.socket.accept()
+        if args.count_connections:
+            with lock, open(args.count_connections, "a") as f:
+                f.write("connection\n")
+        return sock, address
+
+    def finish_request(self, request, client_address):
+        # The handshake runs on the request's own thread.
+        try:
+            wrapped = context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            request.close()
+            return
+        try:
+            self.RequestHandlerClass(wrapped, client_address, self)
+        finally:
+            wrapped.close()
+
+    def handle_error(self, request, client_address):
+        pass
+
 
 server = Server(("127.0.0.1", 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(args.cert, args.key)
-server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(args.port_file + ".tmp", "w") as f:
     f.write(str(server.server_address[1]))
 os.rename(args.port_file + ".tmp", args.port_file)
