@@ -56,10 +56,11 @@ class file_steps_test : public zintra_test::profile_fixture {
     std::string archive = work_.path() + "/payload" + std::to_string(count_++) + ".7z";
     archive_test::write_tree(tree, files);
     ASSERT_TRUE(archive_test::make_archive(tree, archive, "-m0=LZMA -mf=off"));
-    if (!rename_from.empty())
+    if (!rename_from.empty()) {
       ASSERT_TRUE(archive_test::run("7z rn -bd -y " + archive_test::shell_quoted(archive) + " " +
                                     archive_test::shell_quoted(rename_from) + " " +
                                     archive_test::shell_quoted(rename_to)));
+    }
     std::string bytes = archive_test::read_bytes(archive);
     platform::set_module_resource(L"FILES", L"FILES.7z", bytes.data(), bytes.size());
   }
