@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,10 +282,12 @@ TEST_F(file_steps_test, failed_move_over_moved_aside_destination) {
 }
 
 TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {
-  // /dev/shm is another file system than the profile root on this machine when
-  // the root is on disk; a same-volume rename is covered by the other cases.
+  // /dev/shm (tmpfs) is another file system than a profile root on disk; the
+  // same-volume rename is covered by the other cases.
   const std::string from = "/dev/shm/zintra-move-" + std::to_string(::getpid());
-  if (!fs::exists("/dev/shm")) GTEST_SKIP();
+  struct stat shm {}, profile {};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(root().c_str(), &profile) != 0 || shm.st_dev == profile.st_dev)
+    GTEST_SKIP() << "no second file system";
   zintra_test::write_file(from, "moved across");
   zintra_test::write_file(path("target/file"), "old");
   installer::error e = move_file_with_backup(QString::fromStdString(from), QString::fromStdString(path("target/file")),
