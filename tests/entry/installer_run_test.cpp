@@ -41,7 +41,14 @@ class installer_run : public zintra_test::profile_fixture {
     profile_fixture::TearDown();
   }
 
-  static std::string exe() { return zintra_test::build_dir() + "/bin/zintrasetup.exe"; }
+  // The installer beside this test executable (both live in <build>/bin).
+  static std::string exe() {
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
+    folder = folder.substr(0, folder.rfind('/'));
+    return (folder.empty() ? zintra_test::build_dir() + "/bin" : folder) + "/zintrasetup.exe";
+  }
 
   pid_t start(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{exe()};
