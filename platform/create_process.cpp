@@ -1,4 +1,5 @@
 #include "platform/create_process.h"
+#include <initializer_list>
 
 #include <cctype>
 #include <cerrno>
@@ -10,10 +11,12 @@
 #include <memory>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
@@ -23,14 +26,42 @@ namespace {
 
 constexpr LONG ERROR_DIRECTORY_NAME_INVALID = 267;
 
-// A started process: its pidfd turns readable when the process has ended.
+// A started child process, known by its pidfd, which turns readable when it
+// has ended. The child is reaped when its last handle is closed; a child still
+// running then is reaped by a thread of its own, so that it runs on as on
+// Windows and leaves no zombie behind.
+class child_process {
+ public:
+  explicit child_process(int pidfd) : pidfd_(pidfd) {}
+  child_process(const child_process&) = delete;
+  child_process& operator=(const child_process&) = delete;
+  ~child_process() {
+    siginfo_t info{};
+    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG) == 0 &&
+        info.si_pid != 0) {
+      ::close(pidfd_);
+      return;
+    }
+    int fd = pidfd_;
+    std::thread([fd] {
+      siginfo_t last{};
+      while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &last, WEXITED) < 0 && errno == EINTR) {
+      }
+      ::close(fd);
+    }).detach();
+  }
+  int fd() const { return pidfd_; }
+
+ private:
+  int pidfd_;
+};
+
 class process_object final : public platform::kernel_object {
  public:
-  explicit process_object(std::shared_ptr<int> pidfd) : pidfd_(std::move(pidfd)) {}
+  explicit process_object(std::shared_ptr<child_process> child) : child_(std::move(child)) {}
   DWORD wait(DWORD milliseconds) override {
-    if (*pidfd_ < 0) return WAIT_OBJECT_0;
     int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, INT_MAX));
-    pollfd p{*pidfd_, POLLIN, 0};
+    pollfd p{child_->fd(), POLLIN, 0};
     for (;;) {
       int r = ::poll(&p, 1, timeout);
       if (r > 0) return WAIT_OBJECT_0;
@@ -40,15 +71,8 @@ class process_object final : public platform::kernel_object {
   }
 
  private:
-  std::shared_ptr<int> pidfd_;
+  std::shared_ptr<child_process> child_;
 };
-
-std::shared_ptr<int> shared_fd(int fd) {
-  return std::shared_ptr<int>(new int(fd), [](int* p) {
-    if (*p >= 0) ::close(*p);
-    delete p;
-  });
-}
 
 std::vector<std::string> environment_block(const void* block, bool unicode) {
   std::vector<std::string> out;
@@ -84,10 +108,7 @@ struct launch {
 };
 
 // Runs in the started process after fork: nothing but async-signal-safe calls.
-[[noreturn]] void exec_child(const launch& l, char* const* argv, char* const* envp, int go_fd, int error_fd) {
-  char go;
-  while (::read(go_fd, &go, 1) < 0 && errno == EINTR) {
-  }
+[[noreturn]] void exec_child(const launch& l, char* const* argv, char* const* envp, int error_fd) {
   if (l.detached) {
     ::setsid();
     int null = ::open("/dev/null", O_RDWR);
@@ -116,55 +137,40 @@ struct launch {
   ::_exit(127);
 }
 
-// Starts the program as a grandchild, so that it never needs reaping by the
-// starter; the grandchild execs only once its pidfd is open here.
-bool start(const launch& l, std::shared_ptr<int>& pidfd, pid_t& pid_out) {
+// Forks and execs; an exec that fails reports its errno through a pipe that
+// a successful exec closes.
+bool start(const launch& l, std::shared_ptr<child_process>& child, pid_t& pid_out) {
   std::vector<char*> argv, envp;
   for (const auto& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const auto& e : l.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
-  int pid_pipe[2], go_pipe[2], error_pipe[2];
-  if (::pipe2(pid_pipe, O_CLOEXEC) != 0) return false;
-  if (::pipe2(go_pipe, O_CLOEXEC) != 0) {
-    ::close(pid_pipe[0]);
-    ::close(pid_pipe[1]);
-    return false;
-  }
-  if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
-    for (int fd : {pid_pipe[0], pid_pipe[1], go_pipe[0], go_pipe[1]}) ::close(fd);
-    return false;
-  }
-  pid_t middle = ::fork();
-  if (middle == 0) {
-    pid_t child = ::fork();
-    if (child == 0) exec_child(l, argv.data(), envp.data(), go_pipe[0], error_pipe[1]);
-    (void)!::write(pid_pipe[1], &child, sizeof child);
-    ::_exit(child > 0 ? 0 : 1);
-  }
-  ::close(pid_pipe[1]);
-  ::close(go_pipe[0]);
+  int error_pipe[2];
+  if (::pipe2(error_pipe, O_CLOEXEC) != 0) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) exec_child(l, argv.data(), envp.data(), error_pipe[1]);
   ::close(error_pipe[1]);
-  pid_t child = -1;
-  bool ok = middle > 0 && read_all(pid_pipe[0], &child, sizeof child) && child > 0;
-  if (middle > 0) {
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  if (pid < 0) {
+    ::close(error_pipe[0]);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
   }
-  ::close(pid_pipe[0]);
-  int fd = ok ? static_cast<int>(::pidfd_open(child, 0)) : -1;
-  ::close(go_pipe[1]);  // lets the grandchild go on
+  // Not reaped before its pidfd exists, the pid is still the child's.
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   int exec_error = 0;
-  bool failed = !ok || read_all(error_pipe[0], &exec_error, sizeof exec_error);
+  bool exec_failed = read_all(error_pipe[0], &exec_error, sizeof exec_error);
   ::close(error_pipe[0]);
-  if (failed) {
+  if (fd < 0 || exec_failed) {
+    if (fd < 0) ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     if (fd >= 0) ::close(fd);
     SetLastError(exec_error == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return false;
   }
-  pidfd = shared_fd(fd);
-  pid_out = child;
+  child = std::make_shared<child_process>(fd);
+  pid_out = pid;
   return true;
 }
 
@@ -301,11 +307,11 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line, LPSECURITY_AT
     }
   }
 
-  std::shared_ptr<int> pidfd;
+  std::shared_ptr<child_process> child;
   pid_t pid = 0;
-  if (!start(l, pidfd, pid)) return FALSE;
-  info->hProcess = platform::make_handle(std::make_unique<process_object>(pidfd));
-  info->hThread = platform::make_handle(std::make_unique<process_object>(pidfd));
+  if (!start(l, child, pid)) return FALSE;
+  info->hProcess = platform::make_handle(std::make_unique<process_object>(child));
+  info->hThread = platform::make_handle(std::make_unique<process_object>(child));
   info->dwProcessId = static_cast<DWORD>(pid);
   info->dwThreadId = static_cast<DWORD>(pid);
   return TRUE;

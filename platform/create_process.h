@@ -7,10 +7,11 @@
 // system folder, exists there). The other arguments reach the program as they
 // are. A program without a folder is searched in PATH.
 //
-// The started program is a real process whose handle waits through its pidfd.
-// It is never a child that needs reaping: it runs on its own, as on Windows,
-// also after the starter ends. With DETACHED_PROCESS it also starts its own
-// session and gets /dev/null as its standard streams.
+// The started program is a real process whose handles wait through its
+// pidfd. It runs on its own, as on Windows, also after its handles are closed
+// and after the starter ends; it is reaped without the caller's help. With
+// DETACHED_PROCESS it also starts its own session and gets /dev/null as its
+// standard streams.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,44 @@
+// Windows command lines: the stand-in's splitting and the installer's quoting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/logic/command_line.h"
+#include "platform/create_process.h"
+
+namespace {
+
+using words = std::vector<std::wstring>;
+
+TEST(command_line, quoted_arguments_split_back_into_themselves) {
+  const words arguments = {L"plain",       L"with blank",          L"",
+                           L"quote\"in",   L"trailing\\",          L"C:\\path with\\blank\\",
+                           L"back\\\\\"s", L"\\\\server\\share x", L"tab\there"};
+  const std::wstring line = installer::logic::make_command_line(L"C:\\Program Files\\x.exe", arguments);
+  const words split = platform::split_command_line(line);
+  ASSERT_EQ(split.size(), arguments.size() + 1) << std::string(line.begin(), line.end());
+  EXPECT_EQ(split[0], L"C:\\Program Files\\x.exe");
+  for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(split[i + 1], arguments[i]);
+}
+
+TEST(command_line, windows_rules_for_quotes_and_backslashes) {
+  struct case_ {
+    std::wstring line;
+    words expected;
+  };
+  const case_ cases[] = {
+      {L"\"C:\\a b\\p.exe\" x", {L"C:\\a b\\p.exe", L"x"}},
+      {L"C:\\dir\\p.exe\targ", {L"C:\\dir\\p.exe", L"arg"}},
+      {L"p a\\\\\\\"b", {L"p", L"a\\\"b"}},        // 2n+1 backslashes: n and a quote
+      {L"p a\\\\\"b c\"", {L"p", L"a\\b c"}},      // 2n backslashes: n, the quote opens
+      {L"p c\\d", {L"p", L"c\\d"}},                // lone backslashes stay
+      {L"p \"e\"\"f\"", {L"p", L"e\"f"}},          // "" inside quotes
+      {L"p \"\"  x", {L"p", L"", L"x"}},           // an empty argument
+      {L"\"p q\\\" r", {L"p q\\", L"r"}},          // program name: backslashes stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::split_command_line(c.line), c.expected);
+}
+
+}  // namespace
