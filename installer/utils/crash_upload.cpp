@@ -1,0 +1,130 @@
+#include "installer/utils/crash_upload.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "config/system_info.h"
+#include "config/version_info.h"
+#include "installer/logic/paths.h"
+#include "installer/utils/curl_utils.h"
+#include "platform/create_process.h"
+#include "platform/module.h"
+
+namespace installer::utils {
+namespace {
+
+std::mutex host_lock;
+std::string& test_host() {
+  static std::string host;
+  return host;
+}
+
+bool is_eligible(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) return false;
+  const std::filesystem::path& p = entry.path();
+  return p.extension() == ".dmp" && p.filename().string().find("installer") != std::string::npos;
+}
+
+}  // namespace
+
+std::string crash_upload_host() {
+  std::lock_guard<std::mutex> g(host_lock);
+  return test_host().empty() ? std::string(ZINTRA_CRASH_UPLOAD_HOST) : test_host();
+}
+
+void set_crash_upload_host_for_tests(const std::string& host) {
+  std::lock_guard<std::mutex> g(host_lock);
+  test_host() = host;
+}
+
+std::string make_crash_upload_url(std::string_view host, std::string_view user_id) {
+  std::string url;
+  if (host.substr(0, 8) != "https://") url = "https://";
+  url += host;
+  url += "/api/v1/files/crash/upload/desktop/";
+  url += config::get_dev_id();
+  url += '/';
+  url += user_id.empty() ? std::string_view("no_user_id") : user_id;
+  url += '/';
+  url += config::version_info().to_string();
+  url += '/';
+  return url;
+}
+
+bool upload_dump(const std::string& path) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    curl_global_cleanup();
+    return false;
+  }
+  curl_mime* form = curl_mime_init(curl);
+  curl_mimepart* part = curl_mime_addpart(form);
+  curl_mime_name(part, "upload_file_minidump");
+  curl_mime_filedata(part, path.c_str());  // the file's base name becomes the part's file name
+  curl_mime_type(part, "application/octet-stream");
+
+  const std::string url = make_crash_upload_url(crash_upload_host(), "");
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ssl_ctx_callback);
+  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  // A service that stops answering must not hold this run: give up when no
+  // connection comes within 5 s, or when less than a byte a second moves for 5 s.
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+
+  const CURLcode result = curl_easy_perform(curl);
+  if (result != CURLE_OK) std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  curl_mime_free(form);
+  curl_global_cleanup();
+  return result == CURLE_OK && status == 200;
+}
+
+void send_dumps() {
+  const std::filesystem::path reports = installer::logic::get_product_folder().toStdString() + "/reports";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(reports, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (!is_eligible(*it)) continue;
+    const std::filesystem::path dump = it->path();
+    std::error_code ignored;
+    try {
+      std::error_code size_error;
+      const auto size = std::filesystem::file_size(dump, size_error);
+      if (size_error || size >= max_dump_size || upload_dump(dump.string())) std::filesystem::remove(dump, ignored);
+    } catch (const std::exception&) {
+      std::filesystem::remove(dump, ignored);
+    }
+  }
+}
+
+bool start_send_dump_process() {
+  wchar_t module[1024];
+  const DWORD length = GetModuleFileNameW(nullptr, module, 1024);
+  if (length == 0 || length >= 1024) return false;
+  const std::wstring line = L"\"" + std::wstring(module, length) + L"\" -send_dump";
+  if (line.size() + 1 > 1023) return false;
+  wchar_t command_line[1023];
+  line.copy(command_line, line.size());
+  command_line[line.size()] = L'\0';
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return true;
+}
+
+}  // namespace installer::utils
