@@ -10,14 +10,27 @@
 
 namespace installer::ui {
 
+namespace {
+
+// Set by the first error: the event loop ends with that error's code, whatever
+// arrives after it before the loop has returned.
+bool failed = false;
+int first_code = 0;
+
+}  // namespace
+
 void console_on_finish() {
   logic::get_install_log().write_log("ok", false);
-  QCoreApplication::exit(0);
+  // A chain that goes on after a failure (uninstall) may finish before the
+  // event loop has returned; its result stays the error's code.
+  if (!failed) QCoreApplication::exit(0);
 }
 
 void console_on_error(const installer::error& result) {
   logic::get_install_log().write_log(result.text().toStdString(), true);
-  QCoreApplication::exit(result.code());
+  if (!failed) first_code = result.code();
+  failed = true;
+  QCoreApplication::exit(first_code);
 }
 
 void console_on_select_account(std::unique_ptr<main_window>& window_slot, QApplication& app, bool autoinstall) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "tests/e2e/e2e_support.h"
 
@@ -38,7 +39,19 @@ class e2e_modes : public e2e::fixture {
     return (QStringList{e2e::installer_exe()} + args).join(' ').toStdString();
   }
 
+  // Every file of the payload, whole, in `folder`, and the installer's copy.
+  void expect_installed_files(const std::string& folder) {
+    const auto files = e2e::payload_files();
+    EXPECT_FALSE(files.empty());
+    for (const std::string& file : files)
+      EXPECT_EQ(zintra_test::read_file(folder + "/" + file), zintra_test::read_file(e2e::payload_folder() + "/" + file))
+          << file;
+    EXPECT_EQ(zintra_test::read_file(folder + "/zintrasetup.exe"),
+              zintra_test::read_file(e2e::installer_exe().toStdString()));
+  }
+
   void expect_installed_files() {
+    expect_installed_files(at->bin);
     EXPECT_TRUE(fs::is_regular_file(at->bin_file("zintra.exe")));
     EXPECT_TRUE(fs::is_regular_file(at->bin_file("zintrasetup.exe")));
     // The copy of the installer is the installer itself.
@@ -193,9 +206,7 @@ TEST_F(e2e_modes, update_unpacks_the_new_version_and_records_it) {
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exit_code, 0);
   const std::string folder = at->updates + "/" + version.toStdString();
-  EXPECT_TRUE(fs::is_regular_file(folder + "/zintra.exe"));
-  EXPECT_EQ(zintra_test::read_file(folder + "/zintrasetup.exe"),
-            zintra_test::read_file(e2e::installer_exe().toStdString()));
+  expect_installed_files(folder);
   EXPECT_FALSE(fs::exists(at->bin));
   e2e::hive h(root());
   auto v = h.value("Software\\zintra.desktop", "update_version");
@@ -295,6 +306,7 @@ TEST_F(e2e_modes, a_second_appx_after_a_kill_during_unpacking_completes_with_who
   e2e::wait_for([&] { return fs::exists(at->install) || first.state() == QProcess::NotRunning; }, 20000);
   first.kill();
   first.waitForFinished(5000);
+  if (first.exitStatus() != QProcess::CrashExit) std::cout << "note: the first run ended before the kill\n";
 
   auto result = installer({"-appx"});
   ASSERT_TRUE(result.finished);

@@ -156,6 +156,17 @@ std::vector<std::string> all_log_lines(const std::string& profile_root) {
   return lines;
 }
 
+std::string payload_folder() { return zintra_test::build_dir() + "/resources/payload/staging"; }
+
+std::vector<std::string> payload_files() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(payload_folder(), ec))
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), payload_folder()).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 QJsonObject read_link(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};

@@ -61,6 +61,11 @@ std::vector<std::string> log_lines(const std::string& log_file);
 // The lines of all logs, in file order.
 std::vector<std::string> all_log_lines(const std::string& profile_root);
 
+// The files the payload carries (relative paths) and the folder they are
+// packed from in the build.
+std::string payload_folder();
+std::vector<std::string> payload_files();
+
 // A shell link file (JSON), empty object when missing.
 QJsonObject read_link(const std::string& path);
 
