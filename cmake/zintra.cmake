@@ -19,11 +19,13 @@ function(zintra_library name)
 endfunction()
 
 # zintra_test(NAME SOURCES files... [LIBS targets...] [LABELS labels...] [OWN_MAIN])
-# A GoogleTest executable, each of its tests registered with CTest. Without
+# A GoogleTest executable, each of its tests registered with CTest, on Qt's
+# offscreen platform. The test executables live in <build>/bin, which is how
+# zintra_test::build_dir() finds the build folder. Without
 # OWN_MAIN it links GoogleTest's main; a test that needs a QCoreApplication
 # brings its own.
 function(zintra_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zintra_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -39,5 +41,5 @@ function(zintra_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZINTRA_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+    PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -41,8 +41,11 @@ void write_file(const std::string& path, const std::string& content) {
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string build_dir() {
-  const char* dir = std::getenv("ZINTRA_BUILD_DIR");
-  return dir ? dir : ".";
+  if (const char* dir = std::getenv("ZINTRA_BUILD_DIR"); dir && *dir) return dir;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().parent_path().string();  // <build>/bin/<test>
 }
 
 }  // namespace zintra_test

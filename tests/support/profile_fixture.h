@@ -25,7 +25,8 @@ class profile_fixture : public ::testing::Test {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool exists(const std::string& path);
-// The build folder (for the executables that tests start).
+// The build folder (for the executables that tests start): $ZINTRA_BUILD_DIR,
+// else the parent of the folder that holds the running test executable.
 std::string build_dir();
 
 }  // namespace zintra_test
