@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <exception>
 
 #include "config/config.h"
@@ -64,11 +66,13 @@ __attribute__((noinline)) int overflow(volatile int depth) {
 
 }  // namespace
 
-void crash_if_asked(int argc, char** argv) {
-  bool asked = false;
-  for (int i = 1; i < argc; ++i) asked = asked || std::strcmp(argv[i], "-crash_test") == 0;
+void crash_if_asked() {
   const char* kind = std::getenv("ZINTRA_CRASH_TEST");
-  if (!asked || !kind) return;
+  if (!kind) return;
+  std::ifstream command_line("/proc/self/cmdline", std::ios::binary);
+  bool asked = false;
+  for (std::string argument; std::getline(command_line, argument, '\0');) asked = asked || argument == "-crash_test";
+  if (!asked) return;
   const std::string k = kind;
   if (k == "segv") write_to_null();
   if (k == "pool") {

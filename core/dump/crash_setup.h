@@ -15,11 +15,11 @@ std::wstring crash_dump_folder();
 // dump_type.txt does not switch dumps off), then the relaunch in every case.
 void install_crash_handler();
 
-// Tests only: crashes on purpose when "-crash_test" is among the arguments
-// and the environment variable ZINTRA_CRASH_TEST names a kind: segv, pool
+// Tests only: crashes on purpose when "-crash_test" is among the process's
+// arguments and the environment variable ZINTRA_CRASH_TEST names a kind: segv, pool
 // (segv on a thread of the global pool), fpe, abort, pure, terminate,
 // overflow (stack), debug_print (the debug-output exception, which goes on).
 // Without both, nothing happens.
-void crash_if_asked(int argc, char** argv);
+void crash_if_asked();
 
 }  // namespace core::dump

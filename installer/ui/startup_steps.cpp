@@ -5,7 +5,12 @@
 
 #include <cstring>
 
+#include "config/config.h"
 #include "core/dump/crash_handler.h"
+#include "core/dump/crash_setup.h"
+#include "installer/logic/worker.h"
+#include "installer/statistics/send_task.h"
+#include "installer/utils/crash_upload.h"
 #include "installer/logic/paths.h"
 #include "installer/ui/application_resources.h"
 #include "installer/ui/load_style.h"
@@ -17,9 +22,17 @@ namespace installer::ui {
 
 bool is_upload_run(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], "-send_dump") == 0; }
 
-void send_crash_dumps_if_asked() {}
+void send_crash_dumps_if_asked() {
+  if (config::get_config()->is_on(config::features::installer_crash_send)) installer::utils::send_dumps();
+}
 
-std::unique_ptr<core::dump::crash_handler> setup_crash_handler() { return nullptr; }
+std::unique_ptr<core::dump::crash_handler> setup_crash_handler() {
+  auto handler = std::make_unique<core::dump::crash_handler>(
+      core::dump::crash_product_id, std::strlen(core::dump::crash_product_id), core::dump::crash_dump_folder());
+  core::dump::install_crash_handler();
+  core::dump::crash_if_asked();  // tests only: needs -crash_test and ZINTRA_CRASH_TEST
+  return handler;
+}
 
 void init_translator() { translate::get_translator()->init(); }
 
@@ -28,7 +41,11 @@ void add_fonts() {
   check_image_readers();
 }
 
-void connect_statistics(std::int64_t start_time) { (void)start_time; }
+void connect_statistics(std::int64_t start_time) {
+  logic::worker* worker = logic::get_worker();
+  QObject::connect(worker, &logic::worker::error, worker, statisctics::report_error_statistics(start_time),
+                   Qt::DirectConnection);
+}
 
 void apply_style_sheets(QApplication& app) { app.setStyleSheet(application_style_sheet()); }
 

@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
   core::dump::crash_handler handler(core::dump::crash_product_id, std::strlen(core::dump::crash_product_id),
                                     core::dump::crash_dump_folder());
   core::dump::install_crash_handler();
-  core::dump::crash_if_asked(argc, argv);
+  core::dump::crash_if_asked();
   return 0;
 }
