@@ -1,7 +1,9 @@
 #include "installer/logic/sevenzip_header.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "installer/logic/archive_result.h"
 #include "installer/logic/sevenzip_byte_reader.h"
@@ -387,24 +389,34 @@ int read_header(byte_reader& r, std::uint64_t archive_size, database& db) {
   return archive_ok;
 }
 
-// A packed header: one folder, decoded into a new header buffer.
-int unpack_header(byte_reader& r, archive_stream& stream, const crc_table& table, std::vector<std::uint8_t>& out) {
+// A header block from malloc: its pages are touched only as they are filled,
+// so a size that the data does not back costs no memory before it fails.
+struct header_block {
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> data{nullptr, &std::free};
+  std::size_t size = 0;
+
+  bool allocate(std::uint64_t n) {
+    if (n > std::numeric_limits<std::size_t>::max()) return false;
+    data.reset(static_cast<std::uint8_t*>(std::malloc(n == 0 ? 1 : static_cast<std::size_t>(n))));
+    size = data ? static_cast<std::size_t>(n) : 0;
+    return data != nullptr;
+  }
+};
+
+// A packed header: one folder, decoded into a new header block.
+int unpack_header(byte_reader& r, archive_stream& stream, const crc_table& table, header_block& out) {
   streams_info info;
   if (int res = read_streams_info(r, info, stream.size); res != archive_ok) return res;
   if (info.folders.size() != 1) return archive_not_implemented;
   const folder& f = info.folders[0];
   if (f.unpack_size == 0) return archive_data_error;
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(f.unpack_size));
-  } catch (const std::bad_alloc&) {
-    return archive_out_of_memory;
-  }
+  header_block block;
+  if (!block.allocate(f.unpack_size)) return archive_out_of_memory;
   output_span span;
-  span.data = buffer.data();
-  span.size = buffer.size();
+  span.data = block.data.get();
+  span.size = block.size;
   if (int res = decode_folder(stream, f, table, &span, 1); res != archive_ok) return res;
-  out = std::move(buffer);
+  out = std::move(block);
   return archive_ok;
 }
 
@@ -431,15 +443,16 @@ int read_database(archive_stream& stream, const crc_table& table, database& db) 
   const std::uint64_t available = stream.size - signature_header_size;
   if (next_offset > available || next_size > available - next_offset) return archive_read_error;
 
-  std::vector<std::uint8_t> header(static_cast<std::size_t>(next_size));
+  header_block header;
+  if (!header.allocate(next_size)) return archive_out_of_memory;
   if (int res = stream.seek(&stream, static_cast<std::uint32_t>(signature_header_size + next_offset));
       res != archive_ok)
     return res;
-  if (int res = stream.read(&stream, header.data(), header.size(), &got); res != archive_ok) return res;
-  if (crc_final(crc_update(table, crc_init, header.data(), header.size())) != next_crc) return archive_crc_error;
+  if (int res = stream.read(&stream, header.data.get(), header.size, &got); res != archive_ok) return res;
+  if (crc_final(crc_update(table, crc_init, header.data.get(), header.size)) != next_crc) return archive_crc_error;
 
   for (int depth = 0; depth < max_header_nesting; ++depth) {
-    byte_reader r(header.data(), header.size());
+    byte_reader r(header.data.get(), header.size);
     std::uint8_t type = r.byte();
     if (type == k_header) {
       int res = read_header(r, stream.size, db);
@@ -447,7 +460,7 @@ int read_database(archive_stream& stream, const crc_table& table, database& db) 
       return res;
     }
     if (type != k_encoded_header) return archive_data_error;
-    std::vector<std::uint8_t> unpacked;
+    header_block unpacked;
     if (int res = unpack_header(r, stream, table, unpacked); res != archive_ok) return res;
     header = std::move(unpacked);
   }
