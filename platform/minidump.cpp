@@ -124,7 +124,9 @@ struct writer {
       const std::uint64_t page_end = ((address + done) | 4095) + 1;
       std::uint64_t chunk = page_end - (address + done);
       if (chunk > size - done) chunk = size - done;
-      const ssize_t n = ::pwrite(fd, reinterpret_cast<const void*>(address + done), chunk, static_cast<off_t>(pos + done));
+      // A raw system call: the kernel reads the memory and reports EFAULT for a
+      // page it cannot, and no sanitizer interposes on memory it never wrote.
+      const auto n = static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, address + done, chunk, static_cast<off_t>(pos + done)));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) put(pos + done, g_zeros, chunk);
       done += n > 0 ? static_cast<std::uint64_t>(n) : chunk;

@@ -35,6 +35,7 @@ crash_handler::crash_handler(const char* name, std::size_t length, const std::ws
   send_dump = false;
   product_name.assign(name, length);
   dump_folder = folder;
+  prepare_crash_path();
 }
 
 crash_handler::~crash_handler() = default;
@@ -106,9 +107,18 @@ std::istream& crash_handler::read_dump_type(std::istream& stream) {
 
 void crash_handler::reset_dump_type_for_tests() { dump_type = -1; }
 
-void crash_handler::set_product_name(const std::string& name) { product_name = name; }
-void crash_handler::set_product_name(const char* name, std::size_t length) { product_name.assign(name, length); }
-void crash_handler::set_os_name(const std::string& name) { os_name = name; }
+void crash_handler::set_product_name(const std::string& name) {
+  product_name = name;
+  prepare_crash_path();
+}
+void crash_handler::set_product_name(const char* name, std::size_t length) {
+  product_name.assign(name, length);
+  prepare_crash_path();
+}
+void crash_handler::set_os_name(const std::string& name) {
+  os_name = name;
+  prepare_crash_path();
+}
 std::string crash_handler::get_os_name() { return os_name; }
 
 std::wstring crash_handler::get_dump_folder() { return dump_folder; }

@@ -103,3 +103,33 @@ TEST(crash_date, ctime_form) {
 }
 
 }  // namespace
+
+namespace {
+
+int new_handler_calls = 0;
+int refuse_memory(std::size_t) {
+  ++new_handler_calls;
+  return 0;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(crash_hooks, new_handler_that_gives_up_lets_the_allocation_fail) {
+  _PNH previous = _set_new_handler(refuse_memory);
+  EXPECT_THROW(::operator delete(::operator new(std::size_t{1} << 60)), std::bad_alloc);
+  EXPECT_EQ(new_handler_calls, 1);
+  _set_new_handler(previous);
+}
+#endif
+
+TEST(crash_hooks, software_exception_reaches_the_filter_and_may_go_on) {
+  static DWORD seen = 0;
+  LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* p) -> LONG {
+    seen = p->ExceptionRecord->ExceptionCode;
+    return EXCEPTION_CONTINUE_EXECUTION;
+  });
+  RaiseException(MS_VC_THREAD_NAME_EXCEPTION, 0, 0, nullptr);
+  EXPECT_EQ(seen, MS_VC_THREAD_NAME_EXCEPTION);
+  SetUnhandledExceptionFilter(previous);
+}
+
+}  // namespace
