@@ -106,13 +106,13 @@ TEST(crash_date, ctime_form) {
 
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__)
 int new_handler_calls = 0;
 int refuse_memory(std::size_t) {
   ++new_handler_calls;
   return 0;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(crash_hooks, new_handler_that_gives_up_lets_the_allocation_fail) {
   _PNH previous = _set_new_handler(refuse_memory);
   EXPECT_THROW(::operator delete(::operator new(std::size_t{1} << 60)), std::bad_alloc);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
@@ -66,16 +65,16 @@ TEST_F(crash_probe_test, main_thread_crash_writes_log_and_dump_relaunches_and_ex
   EXPECT_EQ(lines[2], "OS: Windows");
   EXPECT_EQ(lines[3], "Manufacturer: MS");
   EXPECT_EQ(lines[4], "Model: 23.2.0.48119");
-  EXPECT_TRUE(std::regex_match(lines[5], std::regex("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9]\\d "
-                                                    "\\d\\d:\\d\\d:\\d\\d \\d{4}")))
+  EXPECT_TRUE(dump_test::search(lines[5], "^Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] "
+                                          "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$"))
       << lines[5];
   EXPECT_EQ(lines[6], "");
-  EXPECT_TRUE(std::regex_match(lines[7], std::regex("([0-9A-F]{16};)+"))) << lines[7];
+  EXPECT_TRUE(dump_test::search(lines[7], "^([0-9A-F]{16};)+$")) << lines[7];
 
   const auto files = dumps();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_search(files[0], std::regex("/zintra\\.dekstop\\.installer_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
-                                                     "[0-9A-F]{4}-[0-9A-F]{12}\\.dmp$")))
+  EXPECT_TRUE(dump_test::search(files[0], "/zintra\\.dekstop\\.installer_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                           "[0-9A-F]{4}-[0-9A-F]{12}\\.dmp$"))
       << files[0];
   EXPECT_TRUE(dump_test::wait_for(marker(), true, 10)) << "-send_dump was not started";
 }
@@ -148,11 +147,11 @@ TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules
     ASSERT_EQ(files.size(), 1u);
     const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
     EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos) << report;
-    EXPECT_TRUE(std::regex_search(report, std::regex("Thread \\d+ \\(crashed\\)\n 0  crash_probe \\+ 0x"))) << report;
-    EXPECT_TRUE(std::regex_search(report, std::regex("\n 1  \\S+"))) << "no caller frame:\n" << report;
+    EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+ \\(crashed\\)\n 0  crash_probe \\+ 0x")) << report;
+    EXPECT_TRUE(dump_test::search(report, "\n 1  [^ ]+")) << "no caller frame:\n" << report;
     EXPECT_NE(report.find("Loaded modules:"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(report, std::regex("0x[0-9a-f]+ - 0x[0-9a-f]+  crash_probe .*\\(main\\)"))) << report;
-    EXPECT_TRUE(std::regex_search(report, std::regex("0x[0-9a-f]+ - 0x[0-9a-f]+  libc\\.so\\.6"))) << report;
+    EXPECT_TRUE(dump_test::search(report, "0x[0-9a-f]+ - 0x[0-9a-f]+  crash_probe .*\\(main\\)")) << report;
+    EXPECT_TRUE(dump_test::search(report, "0x[0-9a-f]+ - 0x[0-9a-f]+  libc\\.so\\.6")) << report;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <regex.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,14 @@ std::string minidump_tools() {
   const char* env = std::getenv("ZINTRA_MINIDUMP_TOOLS");
   const std::string dir = env && *env ? env : ZINTRA_MINIDUMP_TOOLS;
   return std::filesystem::exists(dir + "/minidump_stackwalk") ? dir : std::string();
+}
+
+bool search(const std::string& text, const std::string& pattern) {
+  regex_t compiled;
+  if (::regcomp(&compiled, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  const bool found = ::regexec(&compiled, text.c_str(), 0, nullptr, 0) == 0;
+  ::regfree(&compiled);
+  return found;
 }
 
 std::string output_of(const std::string& command) {

@@ -26,6 +26,10 @@ std::vector<std::string> lines_of(const std::string& text);
 
 // The folder of minidump_stackwalk and minidump_dump, empty when they are not installed.
 std::string minidump_tools();
+// Whether a POSIX extended regular expression matches somewhere in text
+// (anchor it with ^ and $ for the whole text).
+bool search(const std::string& text, const std::string& pattern);
+
 // Runs a command line and returns its standard output.
 std::string output_of(const std::string& command);
 

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
@@ -54,10 +53,10 @@ TEST_F(installer_crash_test, crash_on_main_or_pool_thread_writes_both_files_and_
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Package: zintra.dekstop.installer");
     EXPECT_EQ(lines[6], "");
-    EXPECT_TRUE(std::regex_match(lines[7], std::regex("([0-9A-F]{16};)+")));
+    EXPECT_TRUE(dump_test::search(lines[7], "^([0-9A-F]{16};)+$"));
     bool named = false;
     for (const auto& d : dumps())
-      named = named || std::regex_search(d, std::regex("/zintra\\.dekstop\\.installer_[0-9A-F-]{36}\\.dmp$"));
+      named = named || dump_test::search(d, "/zintra\\.dekstop\\.installer_[0-9A-F-]{36}\\.dmp$");
     EXPECT_TRUE(named);
     EXPECT_TRUE(dump_test::wait_for(big, false, 20)) << "-send_dump did not run";
   }
@@ -85,10 +84,10 @@ TEST_F(installer_crash_test, type_2_writes_a_full_memory_dump_that_a_reader_can_
   if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
   const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
   EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos) << report.substr(0, 2000);
-  EXPECT_TRUE(std::regex_search(report, std::regex("Thread \\d+ \\(crashed\\)\n 0  zintrasetup\\.exe \\+ 0x")))
+  EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+ \\(crashed\\)\n 0  zintrasetup\\.exe \\+ 0x"))
       << report.substr(0, 2000);
-  EXPECT_TRUE(std::regex_search(report, std::regex("  zintrasetup\\.exe .*\\(main\\)")));
-  EXPECT_TRUE(std::regex_search(report, std::regex("  libQt5Core\\.so")));
+  EXPECT_TRUE(dump_test::search(report, "  zintrasetup\\.exe .*\\(main\\)"));
+  EXPECT_TRUE(dump_test::search(report, "  libQt5Core\\.so"));
 }
 
 TEST_F(installer_crash_test, without_the_test_switch_nothing_crashes) {
