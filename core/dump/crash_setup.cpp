@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -77,6 +78,17 @@ void crash_if_asked() {
   if (k == "segv") write_to_null();
   if (k == "pool") {
     QThreadPool::globalInstance()->start([] { write_to_null(); });
+    QThreadPool::globalInstance()->waitForDone();
+  }
+  if (k == "race") {  // several pool threads crash at the same moment
+    static std::atomic<bool> go{false};
+    for (int i = 0; i < 4; ++i)
+      QThreadPool::globalInstance()->start([] {
+        while (!go.load()) {
+        }
+        write_to_null();
+      });
+    go = true;
     QThreadPool::globalInstance()->waitForDone();
   }
   if (k == "fpe") {

@@ -93,6 +93,17 @@ TEST_F(crash_probe_test, every_hook_ends_in_a_dump_and_exit_code_1) {
   }
 }
 
+TEST_F(crash_probe_test, first_crashing_thread_wins) {
+  for (int round = 0; round < 3; ++round) {
+    std::filesystem::remove_all(reports());
+    const auto result = crash("race");
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(dumps().size(), 1u);
+    EXPECT_EQ(dump_test::lines_of(zintra_test::read_file(reports() + "/crash.log")).size(), 8u);
+  }
+}
+
 TEST_F(crash_probe_test, dump_type_file_that_switches_dumps_off_installs_no_hook) {
   for (const char* text : {"0", "abc", ""}) {
     SCOPED_TRACE(std::string("dump_type.txt: '") + text + "'");
@@ -134,6 +145,14 @@ TEST_F(crash_probe_test, dump_holds_the_documented_streams) {
   const auto types = stream_types(zintra_test::read_file(files[0]));
   for (std::uint32_t type : {3u, 4u, 5u, 6u, 7u, 10u})  // threads, modules, memory, exception, system, comment
     EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "stream " << type;
+  // The comment names the first graphics device; without one it is empty.
+  const std::string dump = zintra_test::read_file(files[0]);
+  std::uint32_t rva, size = 0;
+  std::memcpy(&rva, dump.data() + 12, 4);
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (types[i] == 10u) std::memcpy(&size, dump.data() + rva + 12 * i + 4, 4);
+  if (std::filesystem::exists("/sys/class/drm/card0/device/vendor")) EXPECT_GT(size, 4u);
+  else EXPECT_EQ(size, 0u);
 }
 
 TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules) {
