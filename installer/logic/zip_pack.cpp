@@ -31,9 +31,17 @@ void decode_folders(const archive_stream& stream, const sevenzip::database& db, 
   threads = std::min<std::size_t>(threads, std::max<std::uint64_t>(1, decoder_memory_budget / largest));
   threads = std::min(threads, jobs.size());
 
+  // Largest folders first, so that no long one starts last.
+  std::vector<std::size_t> order(jobs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&db](std::size_t a, std::size_t b) {
+    return db.folders[a].unpack_size > db.folders[b].unpack_size;
+  });
+
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+    for (std::size_t k = next++; k < order.size(); k = next++) {
+      const std::size_t i = order[k];
       if (jobs[i].spans.empty()) continue;  // a folder no entry reads from
       jobs[i].result = sevenzip::decode_folder(stream, db.folders[i], table, jobs[i].spans.data(),
                                                jobs[i].spans.size());
