@@ -218,6 +218,14 @@ TEST_F(e2e_modes, update_unpacks_the_new_version_and_records_it) {
   EXPECT_TRUE(e2e::processes_below(root()).empty());
 }
 
+TEST_F(e2e_modes, autoinstall_changes_nothing_in_a_windowless_mode) {
+  auto result = installer({"-autoinstall", "-update"});
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(fs::is_regular_file(at->updates + "/" + version.toStdString() + "/zintra.exe"));
+  EXPECT_EQ(e2e::all_log_lines(root()), (strings{command_line({"-autoinstall", "-update"}), "ok"}));
+}
+
 TEST_F(e2e_modes, update_final_installs_starts_the_messenger_and_hands_the_updates_folder_to_a_copy) {
   zintra_test::write_file(at->updates + "/23.1.0.1/zintra.exe", "old version");
   auto result = installer({"-update_final"});
@@ -276,6 +284,8 @@ TEST_F(e2e_modes, a_failing_step_ends_each_windowless_mode_with_its_code_and_tex
       {{"-appx"}, "FindResourceW", 19, "FILES.7Z not found"},
       {{"-update_final"}, "CreateProcessW", 5, ""},
       {{"-uninstall"}, "GetTempFileNameW", 16, "get temp folder"},
+      // A step in the middle of the uninstall chain: its (empty) text ends the log.
+      {{"-uninstall"}, "SHGetSpecialFolderPathW", 12, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args.join(' ').toStdString());
