@@ -9,6 +9,13 @@
 // "Unpin from Start menu". Running a pin verb copies the link into the pin
 // folder below the profile root; the unpin verb removes it from there, and
 // IStartMenuPinnedList::RemoveFromList removes it from both pin folders.
+//
+// Fault names (subject in brackets): "SHGetSpecialFolderPathW" [the CSIDL in
+// decimal], "SHGetKnownFolderPath", "SHCreateItemFromParsingName" [path],
+// "SetCurrentProcessExplicitAppUserModelID" [id], "IShellDispatch::NameSpace"
+// [folder], "Folder::ParseName" [file], "FolderItem::Verbs" [file],
+// "FolderItemVerbs::get_Count" [file], "FolderItemVerb::DoIt" [caption],
+// "IStartMenuPinnedList::RemoveFromList" [file]; Linux paths as subjects.
 
 #include <string>
 
