@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "installer/logic/archive_crc.h"
 #include "installer/logic/archive_result.h"
 
 namespace installer::logic::sevenzip {
@@ -28,13 +29,20 @@ std::uint32_t dictionary_size(const folder& f) {
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(dict, needed), LZMA_DICT_SIZE_MIN));
 }
 
+// The bulk of the data goes through liblzma's CRC-32 (the same polynomial,
+// several times faster than a byte-wise table); `running` is in the
+// table's form, started with crc_init.
+std::uint32_t bulk_crc(std::uint32_t running, const std::uint8_t* data, std::size_t n) {
+  return ~lzma_crc32(data, n, ~running);
+}
+
 // Folder-wide and per-span CRCs over the output as it is produced.
 class output_checker {
  public:
-  output_checker(const folder& f, const crc_table& table) : folder_(f), table_(table) {}
+  explicit output_checker(const folder& f) : folder_(f) {}
   void add(output_span& span, const std::uint8_t* data, std::size_t n) {
-    if (folder_.has_crc) folder_crc_ = crc_update(table_, folder_crc_, data, n);
-    if (span.has_crc) span_crc_ = crc_update(table_, span_crc_, data, n);
+    if (folder_.has_crc) folder_crc_ = bulk_crc(folder_crc_, data, n);
+    if (span.has_crc) span_crc_ = bulk_crc(span_crc_, data, n);
   }
   void begin_span() { span_crc_ = crc_init; }
   void end_span(output_span& span) {
@@ -44,15 +52,14 @@ class output_checker {
 
  private:
   const folder& folder_;
-  const crc_table& table_;
   std::uint32_t folder_crc_ = crc_init;
   std::uint32_t span_crc_ = crc_init;
 };
 
-int decode_copy(archive_stream& stream, const folder& f, const crc_table& table, output_span* spans,
+int decode_copy(archive_stream& stream, const folder& f, output_span* spans,
                 std::size_t count) {
   if (f.pack_size != f.unpack_size) return archive_data_error;
-  output_checker check(f, table);
+  output_checker check(f);
   std::uint32_t pack_crc = crc_init;
   for (std::size_t i = 0; i < count; ++i) {
     output_span& span = spans[i];
@@ -63,7 +70,7 @@ int decode_copy(archive_stream& stream, const folder& f, const crc_table& table,
       if (r != archive_ok) return r;
       if (got != span.size) return archive_read_error;
       check.add(span, span.data, got);
-      if (f.has_pack_crc) pack_crc = crc_update(table, pack_crc, span.data, got);
+      if (f.has_pack_crc) pack_crc = bulk_crc(pack_crc, span.data, got);
     }
     check.end_span(span);
   }
@@ -76,7 +83,7 @@ struct lzma_stream_owner {
   ~lzma_stream_owner() { lzma_end(&s); }
 };
 
-int decode_lzma(archive_stream& stream, const folder& f, const crc_table& table, output_span* spans,
+int decode_lzma(archive_stream& stream, const folder& f, output_span* spans,
                 std::size_t count) {
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, f.lzma_properties.data(), f.lzma_properties.size()) != LZMA_OK)
@@ -95,7 +102,7 @@ int decode_lzma(archive_stream& stream, const folder& f, const crc_table& table,
   std::vector<std::uint8_t> input(static_cast<std::size_t>(std::min<std::uint64_t>(f.pack_size, input_chunk)));
   std::uint64_t pack_left = f.pack_size;
   std::uint32_t pack_crc = crc_init;
-  output_checker check(f, table);
+  output_checker check(f);
   lzma_stream& s = decoder.s;
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +117,7 @@ int decode_lzma(archive_stream& stream, const folder& f, const crc_table& table,
         int r = stream.read(&stream, input.data(), n, &got);
         if (r != archive_ok) return r;
         if (got != n) return archive_read_error;
-        if (f.has_pack_crc) pack_crc = crc_update(table, pack_crc, input.data(), n);
+        if (f.has_pack_crc) pack_crc = bulk_crc(pack_crc, input.data(), n);
         pack_left -= n;
         s.next_in = input.data();
         s.avail_in = n;
@@ -144,7 +151,7 @@ int decode_lzma(archive_stream& stream, const folder& f, const crc_table& table,
       std::size_t got = 0;
       int r = stream.read(&stream, input.data(), n, &got);
       if (r != archive_ok) return r;
-      pack_crc = crc_update(table, pack_crc, input.data(), n);
+      pack_crc = bulk_crc(pack_crc, input.data(), n);
       pack_left -= n;
     }
     if (crc_final(pack_crc) != f.pack_crc) return archive_crc_error;
@@ -165,15 +172,15 @@ std::uint64_t decoder_memory(const folder& f) {
   return f.method == coder_method::lzma ? dictionary_size(f) + input_chunk : 0;
 }
 
-int decode_folder(archive_stream stream, const folder& f, const crc_table& table, output_span* spans,
+int decode_folder(archive_stream stream, const folder& f, output_span* spans,
                   std::size_t count) {
   if (f.pack_offset > stream.size) return archive_read_error;
   if (f.pack_size != 0) {
     int r = stream.seek(&stream, static_cast<std::uint32_t>(f.pack_offset));
     if (r != archive_ok) return r;
   }
-  return f.method == coder_method::copy ? decode_copy(stream, f, table, spans, count)
-                                        : decode_lzma(stream, f, table, spans, count);
+  return f.method == coder_method::copy ? decode_copy(stream, f, spans, count)
+                                        : decode_lzma(stream, f, spans, count);
 }
 
 }  // namespace installer::logic::sevenzip

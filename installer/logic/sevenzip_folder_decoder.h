@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "installer/logic/archive_crc.h"
 #include "installer/logic/memory_stream.h"
 #include "installer/logic/sevenzip_database.h"
 
@@ -33,7 +32,6 @@ std::uint64_t decoder_memory(const folder& f);
 // several folders can be decoded at once) and fills the spans. Returns 0, or
 // the failure of the whole folder; a stream CRC mismatch only clears its
 // span's crc_ok.
-int decode_folder(archive_stream stream, const folder& f, const crc_table& table, output_span* spans,
-                  std::size_t count);
+int decode_folder(archive_stream stream, const folder& f, output_span* spans, std::size_t count);
 
 }  // namespace installer::logic::sevenzip

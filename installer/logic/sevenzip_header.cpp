@@ -404,7 +404,7 @@ struct header_block {
 };
 
 // A packed header: one folder, decoded into a new header block.
-int unpack_header(byte_reader& r, archive_stream& stream, const crc_table& table, header_block& out) {
+int unpack_header(byte_reader& r, archive_stream& stream, header_block& out) {
   streams_info info;
   if (int res = read_streams_info(r, info, stream.size); res != archive_ok) return res;
   if (info.folders.size() != 1) return archive_not_implemented;
@@ -415,7 +415,7 @@ int unpack_header(byte_reader& r, archive_stream& stream, const crc_table& table
   output_span span;
   span.data = block.data.get();
   span.size = block.size;
-  if (int res = decode_folder(stream, f, table, &span, 1); res != archive_ok) return res;
+  if (int res = decode_folder(stream, f, &span, 1); res != archive_ok) return res;
   out = std::move(block);
   return archive_ok;
 }
@@ -461,7 +461,7 @@ int read_database(archive_stream& stream, const crc_table& table, database& db) 
     }
     if (type != k_encoded_header) return archive_data_error;
     header_block unpacked;
-    if (int res = unpack_header(r, stream, table, unpacked); res != archive_ok) return res;
+    if (int res = unpack_header(r, stream, unpacked); res != archive_ok) return res;
     header = std::move(unpacked);
   }
   return archive_not_implemented;

@@ -23,8 +23,7 @@ struct folder_job {
 
 // Decodes the folders on up to one thread per core, as many at once as the
 // decoder budget allows. Each job writes only its own spans and result.
-void decode_folders(const archive_stream& stream, const sevenzip::database& db, const crc_table& table,
-                    std::vector<folder_job>& jobs) {
+void decode_folders(const archive_stream& stream, const sevenzip::database& db, std::vector<folder_job>& jobs) {
   std::uint64_t largest = 1;
   for (const auto& f : db.folders) largest = std::max(largest, sevenzip::decoder_memory(f));
   std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
@@ -43,8 +42,7 @@ void decode_folders(const archive_stream& stream, const sevenzip::database& db, 
     for (std::size_t k = next++; k < order.size(); k = next++) {
       const std::size_t i = order[k];
       if (jobs[i].spans.empty()) continue;  // a folder no entry reads from
-      jobs[i].result = sevenzip::decode_folder(stream, db.folders[i], table, jobs[i].spans.data(),
-                                               jobs[i].spans.size());
+      jobs[i].result = sevenzip::decode_folder(stream, db.folders[i], jobs[i].spans.data(), jobs[i].spans.size());
     }
   };
   std::vector<std::thread> pool;
@@ -102,7 +100,7 @@ bool zip_pack::open(const void* data, std::uint32_t size) {
     decoded[i] = std::move(file);
   }
   // Streams that belong to no entry (every entry failed above) are not decoded.
-  if (result == archive_ok) decode_folders(archive_stream_, database_, crc_table_, jobs);
+  if (result == archive_ok) decode_folders(archive_stream_, database_, jobs);
 
   // The map follows archive order: entries up to the first failure go in, the
   // first of equal paths stays.
