@@ -4,6 +4,9 @@
 // task memory, BSTR texts and the VARIANT / PROPVARIANT value carriers.
 // Interfaces are plain C++ classes with QueryInterface, AddRef and Release;
 // there is no marshalling and no apartment other than the calling thread.
+//
+// Fault names: "CoInitializeEx", "CoCreateInstance" (subject: the class name,
+// "ShellLink", "Shell" or "StartMenuPin"), "CoTaskMemAlloc".
 
 #include <atomic>
 #include <cstdint>

@@ -7,6 +7,9 @@
 //   user32.dll:  ChangeWindowMessageFilter
 //   shell32.dll: SetCurrentProcessExplicitAppUserModelID, SHGetKnownFolderPath,
 //                SHCreateItemFromParsingName; string table 5381, 5382, 5386
+//
+// Fault names: "LoadLibraryW" [module name], "GetProcAddress" [entry name],
+// "LoadStringW" [string number in decimal].
 
 #include "platform/module.h"
 #include "platform/windows_types.h"

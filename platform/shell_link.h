@@ -6,6 +6,11 @@
 // with members absent when never set. The object offers IShellLinkW,
 // IPersistFile and IPropertyStore; loading, retargeting and saving go through
 // the same format.
+//
+// Fault names (subject in brackets): "IPersistFile::Load" [path],
+// "IPersistFile::Save" [path], "IShellLinkW::GetPath" [target],
+// "IPropertyStore::SetValue" [property name such as "System.Title"],
+// "IPropertyStore::Commit".
 
 #include "platform/com.h"
 

@@ -3,6 +3,7 @@
 // it: registered window messages, the process's message filter, and the
 // window and icon types of the taskbar interfaces. The stand-in has no
 // windows; a window handle names none.
+// Fault names: "RegisterWindowMessageW" [name], "ChangeWindowMessageFilter".
 
 #include "platform/windows_types.h"
 
