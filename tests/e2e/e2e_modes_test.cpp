@@ -179,11 +179,8 @@ TEST_F(e2e_modes, appx_installs_files_and_links_without_registry_or_launch) {
 TEST_F(e2e_modes, appx_again_closes_the_running_messenger_over_the_channel_and_replaces_its_files) {
   ASSERT_EQ(installer({"-appx"}).exit_code, 0);
   QProcess messenger;
-  e2e::start(messenger, QString::fromStdString(at->bin_file("zintra.exe")), {}, root());
-  ASSERT_TRUE(messenger.waitForStarted(5000));
+  ASSERT_TRUE(e2e::start_messenger(messenger, at->bin_file("zintra.exe"), root()));
   const int pid = static_cast<int>(messenger.processId());
-  // The messenger holds its running-instance semaphore once it serves the channel.
-  ASSERT_TRUE(e2e::wait_for([&] { return fs::exists(at->objects) && !fs::is_empty(at->objects); }, 5000));
   struct stat before {};
   ASSERT_EQ(::stat(at->bin_file("zintra.exe").c_str(), &before), 0);
 
@@ -248,6 +245,7 @@ TEST_F(e2e_modes, update_final_installs_starts_the_messenger_and_hands_the_updat
 TEST_F(e2e_modes, uninstall_after_an_install_removes_entries_links_folders_and_ends_the_messenger) {
   ASSERT_EQ(installer({"-update_final"}).exit_code, 0);
   ASSERT_TRUE(e2e::wait_for([&] { return !e2e::processes_below(at->bin).empty(); }, 5000));
+  ASSERT_TRUE(e2e::wait_for(e2e::messenger_semaphore_exists, 10000));
   ASSERT_TRUE(e2e::wait_for([&] { return e2e::processes_below(at->temp).empty(); }, 10000));
   zintra_test::write_file(at->local_product + "/cache/data", "x");
 
@@ -255,6 +253,7 @@ TEST_F(e2e_modes, uninstall_after_an_install_removes_entries_links_folders_and_e
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(e2e::processes_below(at->bin).empty());
+  EXPECT_FALSE(e2e::messenger_semaphore_exists());
   e2e::hive h(root());
   EXPECT_FALSE(h.has_key("Software\\zintra.desktop"));
   EXPECT_FALSE(h.has_key("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\zintra.desktop"));
@@ -324,9 +323,7 @@ TEST_F(e2e_modes, a_second_appx_after_a_kill_during_unpacking_completes_with_who
   expect_installed_files();
   // The messenger in the bin folder is the whole program: it starts and runs.
   QProcess messenger;
-  e2e::start(messenger, QString::fromStdString(at->bin_file("zintra.exe")), {}, root());
-  ASSERT_TRUE(messenger.waitForStarted(5000));
-  EXPECT_FALSE(messenger.waitForFinished(500));
+  EXPECT_TRUE(e2e::start_messenger(messenger, at->bin_file("zintra.exe"), root()));
   messenger.kill();
   messenger.waitForFinished(2000);
   EXPECT_EQ(e2e::all_log_lines(root()).back(), "ok");

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
+#include "platform/semaphore.h"
+
 #include <signal.h>
 #include <sys/types.h>
 
@@ -21,7 +23,7 @@ QString installer_exe() { return QString::fromStdString(zintra_test::build_dir()
 QString messenger_exe() { return QString::fromStdString(zintra_test::build_dir()) + "/bin/zintra.exe"; }
 
 void start(QProcess& process, const QString& program, const QStringList& arguments, const std::string& profile_root,
-           const std::string& faults) {
+           const std::string& faults, bool read_output) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ZINTRA_PROFILE_ROOT", QString::fromStdString(profile_root));
   env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -29,9 +31,19 @@ void start(QProcess& process, const QString& program, const QStringList& argumen
   if (!faults.empty()) env.insert("ZINTRA_FAULTS", QString::fromStdString(faults));
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (!read_output) process.setStandardOutputFile(QProcess::nullDevice());
   process.start(program, arguments);
   process.waitForStarted(10000);
+}
+
+bool start_messenger(QProcess& process, const std::string& exe, const std::string& profile_root) {
+  start(process, QString::fromStdString(exe), {}, profile_root, {}, true);
+  QByteArray output;
+  while (!output.contains("ready")) {
+    if (!process.waitForReadyRead(10000)) return false;
+    output += process.readAllStandardOutput();
+  }
+  return true;
 }
 
 run_result run(const QString& program, const QStringList& arguments, const std::string& profile_root,
@@ -174,6 +186,13 @@ QJsonObject read_link(const std::string& path) {
 }
 
 // ---- processes
+
+bool messenger_semaphore_exists() {
+  HANDLE semaphore = OpenSemaphoreA(SYNCHRONIZE, FALSE, "{D52621EF-E111-4ECA-86F5-307807AF8700}");
+  if (!semaphore) return false;
+  CloseHandle(semaphore);
+  return true;
+}
 
 std::vector<int> processes_below(const std::string& folder) {
   std::vector<int> pids;

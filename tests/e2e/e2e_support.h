@@ -30,7 +30,10 @@ run_result run(const QString& program, const QStringList& arguments, const std::
                const std::string& faults = {}, int timeout_ms = 60000);
 // Starts a program without waiting; the caller owns the process.
 void start(QProcess& process, const QString& program, const QStringList& arguments, const std::string& profile_root,
-           const std::string& faults = {});
+           const std::string& faults = {}, bool read_output = false);
+// Starts the stand-in messenger and waits until it holds its semaphore and
+// serves the channel (it prints "ready"); false when it did not get there.
+bool start_messenger(QProcess& process, const std::string& exe, const std::string& profile_root);
 
 // The hive (registry/HKCU.json below the profile root).
 struct reg_value {
@@ -68,6 +71,10 @@ std::vector<std::string> payload_files();
 
 // A shell link file (JSON), empty object when missing.
 QJsonObject read_link(const std::string& path);
+
+// True while a messenger holds its running-instance semaphore under the
+// profile root that the test's environment names.
+bool messenger_semaphore_exists();
 
 // Processes whose executable lies below `folder`, and their end.
 std::vector<int> processes_below(const std::string& folder);
