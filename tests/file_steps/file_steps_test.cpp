@@ -15,6 +15,7 @@
 
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
+#include "installer/logic/registry_steps.h"
 #include "platform/fault_injection.h"
 #include "platform/resources.h"
 #include "tests/archive/archive_maker.h"
@@ -195,6 +196,7 @@ TEST_F(file_steps_test, update_with_old_product_but_no_old_folder_uses_current_u
                           R"({"keys":{"Software":{"keys":{")" + s(get_old_product_key_name()) +
                               R"(":{"values":{"path":{"type":"REG_SZ","data":")" + hex +
                               R"("}},"keys":{}}},"values":{}}},"values":{}})");
+  ASSERT_TRUE(is_old_product_installed());
   ASSERT_TRUE(install_update_files().is_ok());
   EXPECT_EQ(zintra_test::read_file(s(get_updates_folder()) + "/23.2.0.48119/libs/a.dll"), "new a");
   EXPECT_FALSE(fs::exists("/23.2.0.48119"));
