@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "config/config.h"
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
@@ -102,6 +103,23 @@ TEST_F(file_steps_test, install_files_writes_the_payload_and_the_installer_copy)
   EXPECT_EQ(staging_folders().size(), 2u);
   for (const auto& folder : staging_folders())
     EXPECT_TRUE(QRegularExpression(guid_pattern + "$").match(QString::fromStdString(folder)).hasMatch()) << folder;
+}
+
+// Only the top-level "zintra.exe" takes the configured executable name.
+TEST_F(file_steps_test, top_level_messenger_takes_the_configured_name) {
+  std::string document(config::embedded_document());
+  const std::string from = R"("installer_product_exe_win": "zintra.exe")";
+  const auto at = document.find(from);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, from.size(), R"("installer_product_exe_win": "zintra_messenger.exe")");
+  config::replace_config(std::make_unique<config::configuration>(false, document.data(), document.size()));
+  ASSERT_EQ(get_product_exe_name(), "zintra_messenger.exe");
+  installer::error e = install_files();
+  config::reset_config();
+  ASSERT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(bin("zintra_messenger.exe")), "the messenger");
+  EXPECT_FALSE(fs::exists(bin("zintra.exe")));
+  EXPECT_EQ(zintra_test::read_file(bin("libs/zintra.exe")), "nested, keeps its name");
 }
 
 TEST_F(file_steps_test, replaced_file_keeps_old_content_in_staging_folder) {
