@@ -42,3 +42,31 @@ TEST(command_line, windows_rules_for_quotes_and_backslashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(create_process, missing_working_folder_and_program_fail_with_their_errors) {
+  wchar_t line[] = L"/bin/true";
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  EXPECT_FALSE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, L"\\no\\such\\folder", &startup,
+                              &info));
+  EXPECT_EQ(GetLastError(), 267u);
+  wchar_t missing[] = L"\\no\\such\\program.exe arg";
+  EXPECT_FALSE(CreateProcessW(nullptr, missing, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(create_process, handles_wait_for_the_end_of_the_program) {
+  wchar_t line[] = L"\\bin\\sh -c \"sleep 0.2\"";
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(info.hProcess));
+  EXPECT_TRUE(CloseHandle(info.hThread));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "installer/links/shortcuts.h"
 #include "installer/logic/paths.h"
+#include "platform/com.h"
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -163,6 +164,17 @@ TEST_F(shortcuts, create_twice_overwrites_and_remove_of_nothing_succeeds) {
   EXPECT_EQ(link_files().size(), 7u);
   EXPECT_STRNE(link("Desktop/Zintra.lnk")["target"].GetString(), "old");
   EXPECT_FALSE(has_usage_record(L"P:\\bgure\\mvagen.rkr"));
+}
+
+TEST_F(shortcuts, com_is_uninitialised_on_every_return) {
+  EXPECT_EQ(installer::links::create_shortcuts().code(), 0);
+  EXPECT_EQ(platform::com_init_count(), 0);
+  EXPECT_EQ(installer::links::remove_shortcuts().code(), 0);
+  EXPECT_EQ(platform::com_init_count(), 0);
+  platform::fault::arm("SHGetSpecialFolderPathW", "16");
+  EXPECT_EQ(installer::links::create_shortcuts().code(), 12);
+  EXPECT_EQ(installer::links::remove_shortcuts().code(), 12);
+  EXPECT_EQ(platform::com_init_count(), 0);
 }
 
 TEST_F(shortcuts, both_steps_clean_the_usage_records_of_the_executable) {
