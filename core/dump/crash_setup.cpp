@@ -43,7 +43,7 @@ struct pure_base {
   virtual ~pure_base() = default;
   virtual void work() = 0;
 };
-void call_work(pure_base* object) { object->work(); }
+__attribute__((no_sanitize("undefined"))) void call_work(pure_base* object) { object->work(); }
 struct pure_derived : pure_base {
   void work() override {}
 };
@@ -51,9 +51,16 @@ struct pure_derived : pure_base {
 
 namespace {
 
-__attribute__((noinline)) void write_to_null() {
+// The faults are wanted: no sanitizer is to turn them into its own report.
+__attribute__((noinline, no_sanitize("undefined"))) void write_to_null() {
   volatile int* volatile pointer = nullptr;
   *pointer = 1;
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
+  volatile int zero = 0, seven = 7;
+  volatile int result = seven / zero;
+  (void)result;
 }
 
 __attribute__((noinline)) int overflow(volatile int depth) {
@@ -91,11 +98,7 @@ void crash_if_asked() {
     go = true;
     QThreadPool::globalInstance()->waitForDone();
   }
-  if (k == "fpe") {
-    volatile int zero = 0, seven = 7;
-    volatile int result = seven / zero;
-    (void)result;
-  }
+  if (k == "fpe") divide_by_zero();
   if (k == "abort") std::abort();
   if (k == "pure") crash_test_types::pure_derived object;
   if (k == "terminate") std::terminate();

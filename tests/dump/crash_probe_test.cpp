@@ -109,8 +109,12 @@ TEST_F(crash_probe_test, dump_type_file_that_switches_dumps_off_installs_no_hook
     SCOPED_TRACE(std::string("dump_type.txt: '") + text + "'");
     set_dump_type(text);
     const auto result = crash("segv");
+#if !defined(__SANITIZE_ADDRESS__)  // there the sanitizer reports the fault itself
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.code, SIGSEGV);
+#else
+    (void)result;
+#endif
     EXPECT_FALSE(zintra_test::exists(reports()));
     EXPECT_FALSE(zintra_test::exists(marker()));
   }

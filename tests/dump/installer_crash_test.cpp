@@ -67,8 +67,12 @@ TEST_F(installer_crash_test, dumps_off_installs_no_hook) {
     SCOPED_TRACE(std::string("'") + text + "'");
     zintra_test::write_file(reports() + "/../settings/dump_type.txt", text);
     const auto result = crash("segv");
+#if !defined(__SANITIZE_ADDRESS__)  // there the sanitizer reports the fault itself
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.code, SIGSEGV);
+#else
+    (void)result;
+#endif
     EXPECT_FALSE(zintra_test::exists(reports() + "/crash.log"));
   }
 }
