@@ -81,7 +81,7 @@ bool zip_pack::open(const void* data, std::uint32_t size) {
     auto file = std::make_shared<pack_file>();
     if (entries[i].has_stream) {
       const sevenzip::stream& s = database_.streams[entries[i].stream];
-      if (s.size > static_cast<std::uint64_t>(INT32_MAX)) {
+      if (s.size > static_cast<std::uint64_t>(INT32_MAX)) {  // pack_file::size is an int
         result = archive_not_implemented;
         break;
       }
@@ -99,7 +99,7 @@ bool zip_pack::open(const void* data, std::uint32_t size) {
     }
     decoded[i] = std::move(file);
   }
-  // Streams that belong to no entry (every entry failed above) are not decoded.
+  // Nothing is decoded when an entry could not have its block.
   if (result == archive_ok) decode_folders(archive_stream_, database_, jobs);
 
   // The map follows archive order: entries up to the first failure go in, the
