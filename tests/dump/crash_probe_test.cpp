@@ -172,6 +172,9 @@ TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules
     EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos) << report;
     EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+ \\(crashed\\)\n 0  crash_probe \\+ 0x")) << report;
     EXPECT_TRUE(dump_test::search(report, "\n 1  [^ ]+")) << "no caller frame:\n" << report;
+    if (std::string(kind) == "pool") {  // the main thread waits in the kernel: its registers come from there
+      EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+\n 0  [^ ]+ \\+ 0x")) << report;
+    }
     EXPECT_NE(report.find("Loaded modules:"), std::string::npos);
     EXPECT_TRUE(dump_test::search(report, "0x[0-9a-f]+ - 0x[0-9a-f]+  crash_probe .*\\(main\\)")) << report;
     EXPECT_TRUE(dump_test::search(report, "0x[0-9a-f]+ - 0x[0-9a-f]+  libc\\.so\\.6")) << report;
