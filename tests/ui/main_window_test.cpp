@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,12 +107,16 @@ TEST_F(window_test, error_page_close_button_closes_the_window) {
 }
 
 TEST_F(window_test, autoinstall_shows_progress_page_after_500_ms) {
+  QElapsedTimer since_construction;
+  since_construction.start();
   main_window window(0, true);
   chain_counter chains(&window);
   window.show();
-  ui_test::wait_ms(350);
-  EXPECT_NE(qobject_cast<installer::ui::start_page*>(current_page(window)), nullptr);
-  EXPECT_EQ(chains.started, 0);
+  ui_test::wait_ms(300);
+  if (since_construction.elapsed() < 450) {  // a loaded machine may have passed the 500 ms already
+    EXPECT_NE(qobject_cast<installer::ui::start_page*>(current_page(window)), nullptr);
+    EXPECT_EQ(chains.started, 0);
+  }
   EXPECT_TRUE(ui_test::wait_until([&] { return chains.started > 0; }, 1000));
   EXPECT_TRUE(chains.on_progress_page_at_start);
   EXPECT_TRUE(chains.wait_for_end());

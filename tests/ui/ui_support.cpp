@@ -1,9 +1,9 @@
 #include "tests/ui/ui_support.h"
 
-#include "installer/ui/application_resources.h"
-
 #include <QFile>
 #include <QThreadPool>
+
+#include "installer/ui/application_resources.h"
 
 namespace ui_test {
 
