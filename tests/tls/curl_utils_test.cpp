@@ -129,3 +129,19 @@ TEST_F(tls_test_case, store_that_cannot_be_opened_leaves_the_callback_installed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(tls_test_case, a_chain_to_a_trusted_root_needs_no_chain_check) {
+  platform::fault::arm("CertGetCertificateChain");  // the chain engine fails whenever it is asked
+  trust_root("root.pem");
+  {
+    tls_test::https_server server(pki("direct.pem"), pki("direct.key"));
+    EXPECT_EQ(fetch(server.url() + "/"), CURLE_OK);
+  }
+  add_intermediate("intermediate.pem");
+  tls_test::https_server server(pki("leaf.pem"), pki("leaf.key"));
+  EXPECT_EQ(fetch(server.url() + "/"), CURLE_PEER_FAILED_VERIFICATION) << "a failed chain check rejects";
+}
+
+}  // namespace
