@@ -16,6 +16,7 @@
 #include "installer/ui/main_window.h"
 #include "installer/ui/progress_page.h"
 #include "installer/ui/start_page.h"
+#include "installer/ui/window_mode.h"
 #include "tests/ui/ui_support.h"
 
 namespace {
@@ -176,6 +177,19 @@ TEST_F(window_test, white_background_and_translated_title) {
   EXPECT_EQ(picture.pixelColor(20, 420), QColor(Qt::white));
   EXPECT_FALSE(window.windowTitle().isEmpty());
   EXPECT_EQ(window.size(), QSize(792, 592));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(window_test, window_mode_opens_the_start_page_with_the_icon) {
+  std::unique_ptr<main_window> slot;
+  installer::ui::open_main_window(slot, false);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->isVisible());
+  EXPECT_NE(qobject_cast<installer::ui::start_page*>(current_page(*slot)), nullptr);
+  EXPECT_EQ(slot->windowIcon().availableSizes().size(), 9);
 }
 
 }  // namespace
