@@ -241,6 +241,10 @@ BOOL CreateProcessW(LPCWSTR, LPWSTR command_line, void*, void*, BOOL, DWORD, voi
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // No handle inheritance: every descriptor but the standard streams closes on exec.
+    constexpr unsigned int close_range_cloexec = 1u << 2;
+    if (::syscall(SYS_close_range, 3u, ~0u, close_range_cloexec) != 0)
+      for (int fd = 3; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::execve(program, g_argv, environ);
     const int e = errno;
     (void)!::write(report[1], &e, sizeof e);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
@@ -77,6 +79,10 @@ TEST_F(crash_probe_test, main_thread_crash_writes_log_and_dump_relaunches_and_ex
                                            "[0-9A-F]{4}-[0-9A-F]{12}\\.dmp$"))
       << files[0];
   EXPECT_TRUE(dump_test::wait_for(marker(), true, 10)) << "-send_dump was not started";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string inherited = zintra_test::read_file(marker());
+  EXPECT_EQ(inherited.find("held.txt"), std::string::npos) << "the relaunch inherits no descriptors:\n" << inherited;
+  EXPECT_EQ(inherited.find(".dmp"), std::string::npos) << inherited;
 }
 
 TEST_F(crash_probe_test, every_hook_ends_in_a_dump_and_exit_code_1) {
