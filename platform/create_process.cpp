@@ -1,5 +1,4 @@
 #include "platform/create_process.h"
-#include <initializer_list>
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,4 @@
 #include "platform/guid.h"
-#include <initializer_list>
 
 #include <sys/random.h>
 

@@ -1,5 +1,4 @@
 #include "platform/module.h"
-#include <initializer_list>
 
 #include <unistd.h>
 

@@ -1,5 +1,4 @@
 #include "platform/process.h"
-#include <initializer_list>
 
 #include <dirent.h>
 #include <poll.h>

@@ -1,5 +1,4 @@
 #include "platform/registry.h"
-#include <initializer_list>
 
 #include <algorithm>
 #include <cstring>

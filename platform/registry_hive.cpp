@@ -1,11 +1,9 @@
 #include "platform/registry_hive.h"
-#include <initializer_list>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/file.h>
 #include <unistd.h>
 

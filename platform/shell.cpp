@@ -1,5 +1,4 @@
 #include "platform/shell.h"
-#include <initializer_list>
 
 #include <cctype>
 #include <cwchar>

@@ -1,5 +1,4 @@
 #include "platform/short_path.h"
-#include <initializer_list>
 
 #include <sys/stat.h>
 

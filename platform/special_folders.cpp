@@ -1,5 +1,4 @@
 #include "platform/special_folders.h"
-#include <initializer_list>
 
 #include <cwchar>
 #include <string>

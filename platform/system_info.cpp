@@ -1,5 +1,4 @@
 #include "platform/system_info.h"
-#include <initializer_list>
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>

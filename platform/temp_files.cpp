@@ -1,5 +1,4 @@
 #include "platform/temp_files.h"
-#include <initializer_list>
 
 #include <cerrno>
 #include <chrono>
