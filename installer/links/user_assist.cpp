@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/scoped_key.h"
 
 namespace installer::links {
 namespace {
@@ -11,23 +11,9 @@ namespace {
 const wchar_t user_assist_path[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\UserAssist\\";
 constexpr DWORD name_room = 520;
 
-// An open registry key, closed when it goes out of scope.
-class scoped_key {
- public:
-  scoped_key() = default;
-  scoped_key(const scoped_key&) = delete;
-  scoped_key& operator=(const scoped_key&) = delete;
-  ~scoped_key() {
-    if (key_) RegCloseKey(key_);
-  }
-  bool open(HKEY parent, const std::wstring& path) {
-    return RegOpenKeyExW(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key_) == ERROR_SUCCESS;
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+bool open(HKEY parent, const std::wstring& path, scoped_key& key) {
+  return RegOpenKeyExW(parent, path.c_str(), 0, KEY_ALL_ACCESS, key.out()) == ERROR_SUCCESS;
+}
 
 // Adds the records of one "count" key whose path part after the last
 // backslash equals `transformed`.
@@ -68,7 +54,7 @@ bool clean_user_assist(const std::wstring& name) {
   std::vector<std::shared_ptr<PairKeyValue>> found;
   {
     scoped_key root;
-    if (!root.open(HKEY_CURRENT_USER, user_assist_path)) return true;
+    if (!open(HKEY_CURRENT_USER, user_assist_path, root)) return true;
     DWORD subkeys = 0;
     if (RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr) != ERROR_SUCCESS)
@@ -80,14 +66,14 @@ bool clean_user_assist(const std::wstring& name) {
         return false;
       std::wstring sub_path = std::wstring(user_assist_path) + std::wstring(sub_name, length);
       scoped_key sub, count;
-      if (!sub.open(HKEY_CURRENT_USER, sub_path) || !count.open(sub.get(), L"count")) continue;
+      if (!open(HKEY_CURRENT_USER, sub_path, sub) || !open(sub.get(), L"count", count)) continue;
       collect_records(count.get(), sub_path + L"\\count", transformed, found);
     }
   }
 
   for (const auto& record : found) {
     scoped_key key;
-    if (key.open(HKEY_CURRENT_USER, record->key)) RegDeleteValueW(key.get(), record->value.c_str());
+    if (open(HKEY_CURRENT_USER, record->key, key)) RegDeleteValueW(key.get(), record->value.c_str());
   }
   return true;
 }

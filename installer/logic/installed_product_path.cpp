@@ -1,33 +1,12 @@
 #include "installer/logic/paths.h"
-
-#include "platform/registry.h"
+#include "installer/logic/registry_values.h"
 
 namespace installer::logic {
-namespace {
-
-class scoped_key {
- public:
-  scoped_key() = default;
-  scoped_key(const scoped_key&) = delete;
-  scoped_key& operator=(const scoped_key&) = delete;
-  ~scoped_key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-}  // namespace
 
 QString get_installed_product_path(bool old) {
   const QString subkey = "Software\\" + (old ? get_old_product_key_name() : get_product_key_name());
-  const std::wstring subkey_text = subkey.toStdWString();
-
   scoped_key key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey_text.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return {};
+  if (!open_key(HKEY_CURRENT_USER, subkey, KEY_READ, key)) return {};
 
   // Room for 1024 characters; sizes are in bytes of wchar_t text.
   constexpr DWORD capacity = 1024;

@@ -1,8 +1,8 @@
 #include "config/config.h"
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
+#include "installer/logic/registry_values.h"
 #include "platform/create_process.h"
-#include "platform/registry.h"
 #include "platform/scoped_handle.h"
 
 namespace installer::logic {
@@ -10,30 +10,14 @@ namespace {
 
 constexpr DWORD command_room = 1024;
 
-class scoped_key {
- public:
-  scoped_key() = default;
-  scoped_key(const scoped_key&) = delete;
-  scoped_key& operator=(const scoped_key&) = delete;
-  ~scoped_key() {
-    if (key_) RegCloseKey(key_);
-  }
-  bool open(HKEY parent, const std::wstring& name) {
-    return RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ | KEY_WRITE, &key_) == ERROR_SUCCESS;
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The old product's "UninstallString", used verbatim; false when it is missing
 // or not a terminated text.
 bool read_uninstall_command(std::wstring& command) {
   scoped_key version, uninstall, product;
-  if (!version.open(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion") ||
-      !uninstall.open(version.get(), L"Uninstall") ||
-      !product.open(uninstall.get(), get_old_product_key_name().toStdWString()))
+  constexpr REGSAM access = KEY_READ | KEY_WRITE;
+  if (!open_key(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion", access, version) ||
+      !open_key(version.get(), "Uninstall", access, uninstall) ||
+      !open_key(uninstall.get(), get_old_product_key_name(), access, product))
     return false;
   wchar_t buffer[command_room] = {};
   DWORD type = 0;

@@ -5,7 +5,7 @@
 namespace installer::logic {
 
 installer::error write_autostart(const QString& exe) {
-  registry_key run;
+  scoped_key run;
   if (!open_key(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
                 KEY_QUERY_VALUE | KEY_SET_VALUE, run))
     return {error_code::open_registry_key, "open registry key: Software\\Microsoft\\Windows\\CurrentVersion\\Run"};

@@ -23,12 +23,12 @@ installer::error write_install_registry() {
   const QString exe = windows_form(get_product_exe_path());
   write_autostart(exe);
 
-  registry_key software;
+  scoped_key software;
   if (!open_key(HKEY_CURRENT_USER, "Software", read_write, software))
     return {error_code::open_registry_key, "open registry key: Software"};
 
   const QString key_name = get_product_key_name();
-  registry_key product;
+  scoped_key product;
   if (!create_key(software.get(), key_name, read_write, product))
     return {error_code::create_registry_key, "create registry key: " + key_name};
   if (!set_text_value(product.get(), "path", exe))
@@ -61,12 +61,12 @@ installer::error remove_registry() {
 }
 
 installer::error write_update_version() {
-  registry_key software;
+  scoped_key software;
   if (!open_key(HKEY_CURRENT_USER, "Software", read_write, software))
     return {error_code::open_registry_key, "open registry key: Software"};
 
   const QString key_name = is_old_product_installed() ? get_old_product_key_name() : get_product_key_name();
-  registry_key product;
+  scoped_key product;
   if (!create_key(software.get(), key_name, read_write, product))
     return {error_code::create_registry_key, "create registry key: " + key_name};
   if (!set_text_value(product.get(), "update_version", config::build_version_text))
@@ -75,9 +75,9 @@ installer::error write_update_version() {
 }
 
 bool is_old_product_installed() {
-  registry_key software;
+  scoped_key software;
   if (!open_key(HKEY_CURRENT_USER, "Software", read_write, software)) return false;
-  registry_key old_product;
+  scoped_key old_product;
   if (!open_key(software.get(), get_old_product_key_name(), read_write, old_product)) return false;
 
   constexpr DWORD capacity = 1024;

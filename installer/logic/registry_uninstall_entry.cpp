@@ -21,15 +21,15 @@ installer::error write_uninstall_entry() {
       help.empty() ? QString() : "https://" + QString::fromUtf8(help.data(), static_cast<int>(help.size()));
 
   constexpr REGSAM read_write = KEY_READ | KEY_WRITE;
-  registry_key current_version;
+  scoped_key current_version;
   if (!open_key(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion", read_write, current_version))
     return {error_code::open_registry_key, "open registry key: Software\\Microsoft\\Windows\\CurrentVersion"};
-  registry_key uninstall;
+  scoped_key uninstall;
   if (!create_key(current_version.get(), "Uninstall", read_write, uninstall))
     return {error_code::create_registry_key,
             "create registry key: Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
   const QString key_name = get_product_key_name();
-  registry_key entry;
+  scoped_key entry;
   if (!create_key(uninstall.get(), key_name, read_write, entry))
     return {error_code::create_registry_key,
             "create registry key: Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key_name};

@@ -4,12 +4,12 @@
 
 namespace installer::logic {
 
-bool open_key(HKEY parent, const QString& path, REGSAM access, registry_key& key) {
+bool open_key(HKEY parent, const QString& path, REGSAM access, scoped_key& key) {
   const std::wstring text = path.toStdWString();
   return RegOpenKeyExW(parent, text.c_str(), 0, access, key.out()) == ERROR_SUCCESS;
 }
 
-bool create_key(HKEY parent, const QString& path, REGSAM access, registry_key& key) {
+bool create_key(HKEY parent, const QString& path, REGSAM access, scoped_key& key) {
   const std::wstring text = path.toStdWString();
   return RegCreateKeyExW(parent, text.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key.out(),
                          nullptr) == ERROR_SUCCESS;
