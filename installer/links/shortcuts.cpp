@@ -21,8 +21,6 @@ class com_scope {
   com_scope& operator=(const com_scope&) = delete;
 };
 
-std::wstring windows_form(QString path) { return path.replace('/', '\\').toStdWString(); }
-
 installer::error folder_not_found() { return installer::error(installer::error_code::get_special_folder, QString()); }
 
 struct shortcut_folders {
@@ -49,8 +47,8 @@ void write_app_link(const std::wstring& path, const std::wstring& exe) {
 
 installer::error create_shortcuts() {
   com_scope com;
-  const std::wstring exe = windows_form(logic::get_product_exe_path());
-  const std::wstring installer_exe = windows_form(logic::get_installer_exe_path());
+  const std::wstring exe = logic::windows_form(logic::get_product_exe_path()).toStdWString();
+  const std::wstring installer_exe = logic::windows_form(logic::get_installer_exe_path()).toStdWString();
   const std::wstring exe_name = logic::get_product_exe_name().toStdWString();
 
   shortcut_folders folders;

@@ -41,6 +41,8 @@ QString old_product_folder_locked(folder_caches& c) {
 
 }  // namespace
 
+QString windows_form(QString path) { return path.replace('/', '\\'); }
+
 QString get_shell_folder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};

@@ -11,6 +11,9 @@
 
 namespace installer::logic {
 
+// The Windows form of a path: every '/' turned into '\'.
+QString windows_form(QString path);
+
 // A special folder (CSIDL), '\' turned into '/'; empty on failure.
 QString get_shell_folder(int csidl);
 QString get_roaming_app_data();

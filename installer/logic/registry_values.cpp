@@ -28,6 +28,4 @@ bool set_dword_value(HKEY key, const QString& name, DWORD value) {
                         sizeof value) == ERROR_SUCCESS;
 }
 
-QString windows_form(QString path) { return path.replace('/', '\\'); }
-
 }  // namespace installer::logic

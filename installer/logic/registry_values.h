@@ -16,7 +16,4 @@ bool create_key(HKEY parent, const QString& path, REGSAM access, scoped_key& key
 bool set_text_value(HKEY key, const QString& name, const QString& text);
 bool set_dword_value(HKEY key, const QString& name, DWORD value);
 
-// The Windows form of an install path: every '/' turned into '\'.
-QString windows_form(QString path);
-
 }  // namespace installer::logic

@@ -10,7 +10,7 @@ namespace installer::logic {
 
 installer::error start_product() {
   const QString program = '"' + get_product_exe_path() + '"';
-  std::wstring command = QString(program).replace('/', '\\').toStdWString();
+  std::wstring command = windows_form(program).toStdWString();
   if (installer::ui::get_option_flags().startup) command += L" /startup";
 
   const char* system_root = std::getenv("SystemRoot");
