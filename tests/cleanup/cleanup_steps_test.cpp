@@ -23,7 +23,7 @@
 #include "platform/registry.h"
 #include "tests/cleanup/record_probe.h"
 #include "tests/links/config_values.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/support/product_fixture.h"
 
 namespace {
 
@@ -31,21 +31,17 @@ namespace fs = std::filesystem;
 using cleanup_test::record;
 using cleanup_test::wait_for_record;
 
-class cleanup_steps : public zintra_test::profile_fixture {
+class cleanup_steps : public zintra_test::product_fixture {
  protected:
   void SetUp() override {
-    profile_fixture::SetUp();
-    config::reset_config();
-    installer::logic::reset_path_caches_for_tests();
+    product_fixture::SetUp();
     installer::ui::set_option_flags({});
     ::unsetenv("SystemRoot");
   }
   void TearDown() override {
-    config::reset_config();
-    installer::logic::reset_path_caches_for_tests();
     installer::ui::set_option_flags({});
     ::unsetenv("SystemRoot");
-    profile_fixture::TearDown();
+    product_fixture::TearDown();
   }
 
   // Copies the probe program to a Linux path.

@@ -21,24 +21,18 @@
 #include "installer/logic/paths.h"
 #include "platform/scoped_handle.h"
 #include "platform/semaphore.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/support/product_fixture.h"
 
 namespace {
 
-class installer_run : public zintra_test::profile_fixture {
+class installer_run : public zintra_test::product_fixture {
  protected:
-  void SetUp() override {
-    profile_fixture::SetUp();
-    config::reset_config();
-    installer::logic::reset_path_caches_for_tests();
-  }
   void TearDown() override {
     for (pid_t pid : started_) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    installer::logic::reset_path_caches_for_tests();
-    profile_fixture::TearDown();
+    product_fixture::TearDown();
   }
 
   // The installer beside this test executable (both live in <build>/bin).

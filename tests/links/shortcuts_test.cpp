@@ -20,7 +20,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tests/links/config_values.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/support/product_fixture.h"
 
 namespace {
 
@@ -33,18 +33,8 @@ const std::string taskbar_pins = quick_launch + "/User Pinned/TaskBar";
 const std::string start_pins = quick_launch + "/User Pinned/StartMenu";
 const std::wstring user_assist = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\UserAssist\\{X}\\count";
 
-class shortcuts : public zintra_test::profile_fixture {
+class shortcuts : public zintra_test::product_fixture {
  protected:
-  void SetUp() override {
-    profile_fixture::SetUp();
-    config::reset_config();
-    installer::logic::reset_path_caches_for_tests();
-  }
-  void TearDown() override {
-    config::reset_config();
-    installer::logic::reset_path_caches_for_tests();
-    profile_fixture::TearDown();
-  }
 
   rapidjson::Document link(const std::string& relative) {
     rapidjson::Document doc;

@@ -9,7 +9,7 @@
 #include "installer/logic/paths.h"
 #include "platform/fault_injection.h"
 #include "platform/registry.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/support/product_fixture.h"
 
 namespace logic = installer::logic;
 
@@ -20,18 +20,8 @@ std::unique_ptr<config::configuration> configuration_of(const std::string& value
   return std::make_unique<config::configuration>(false, text.data(), text.size());
 }
 
-class paths : public zintra_test::profile_fixture {
+class paths : public zintra_test::product_fixture {
  protected:
-  void SetUp() override {
-    profile_fixture::SetUp();
-    config::reset_config();
-    logic::reset_path_caches_for_tests();
-  }
-  void TearDown() override {
-    config::reset_config();
-    logic::reset_path_caches_for_tests();
-    profile_fixture::TearDown();
-  }
   QString roaming() const { return QString::fromStdString(root() + "/AppData/Roaming"); }
   QString local() const { return QString::fromStdString(root() + "/AppData/Local"); }
 };

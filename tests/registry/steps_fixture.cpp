@@ -9,18 +9,6 @@
 
 namespace zintra_test {
 
-void steps_fixture::SetUp() {
-  profile_fixture::SetUp();
-  config::reset_config();
-  installer::logic::reset_path_caches_for_tests();
-}
-
-void steps_fixture::TearDown() {
-  config::reset_config();
-  installer::logic::reset_path_caches_for_tests();
-  profile_fixture::TearDown();
-}
-
 void steps_fixture::use_config_with(const std::string& from, const std::string& to) {
   static std::string document;
   document = std::string(config::embedded_document());

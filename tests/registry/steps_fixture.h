@@ -7,15 +7,12 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/support/product_fixture.h"
 
 namespace zintra_test {
 
-class steps_fixture : public profile_fixture {
+class steps_fixture : public product_fixture {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Runs the case with the embedded document where `from` is replaced by `to`.
   static void use_config_with(const std::string& from, const std::string& to);
 
