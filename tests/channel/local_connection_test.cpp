@@ -1,6 +1,5 @@
 // The connection over real local sockets: framing, pieces, time-out, release.
 
-#include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -12,22 +11,17 @@
 #include <vector>
 
 #include "tests/channel/event_wait.h"
+#include "tests/channel/frame.h"
 #include "tests/support/profile_fixture.h"
 #include "utils/local_connection.h"
 #include "utils/pipe_name.h"
 
 namespace {
 
+using zintra_test::frame;
 using zintra_test::spin;
 using zintra_test::wait_for;
 using Utils::LocalConnection;
-
-QByteArray frame(const QByteArray& text) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out.writeBytes(text.constData(), static_cast<uint>(text.size()));
-  return bytes;
-}
 
 class connection_test : public zintra_test::profile_fixture {
  protected:

@@ -1,7 +1,6 @@
 // The command peer: the server's command table, the client requests, pipe
 // names, and a server that stays up for others.
 
-#include <QDataStream>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,6 +18,7 @@
 
 #include "config/config.h"
 #include "tests/channel/event_wait.h"
+#include "tests/channel/frame.h"
 #include "tests/support/profile_fixture.h"
 #include "utils/local_peer.h"
 #include "utils/pipe_name.h"
@@ -26,15 +26,9 @@
 namespace {
 
 using Utils::LocalPeer;
+using zintra_test::frame;
 using zintra_test::spin;
 using zintra_test::wait_for;
-
-QByteArray frame(const QByteArray& text) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out.writeBytes(text.constData(), static_cast<uint>(text.size()));
-  return bytes;
-}
 
 QByteArray four_bytes(quint32 value) { return QByteArray(reinterpret_cast<const char*>(&value), 4); }
 
