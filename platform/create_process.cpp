@@ -1,6 +1,5 @@
 #include "platform/create_process.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -174,12 +173,7 @@ bool start(const launch& l, std::shared_ptr<child_process>& child, pid_t& pid_ou
 }
 
 bool is_system_root(const std::string& path) {
-  std::string expected = platform::profile_path("drive_c/windows");
-  if (path.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < path.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(path[i])) != std::tolower(static_cast<unsigned char>(expected[i])))
-      return false;
-  return true;
+  return platform::lower_case(path) == platform::lower_case(platform::profile_path("drive_c/windows"));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/fault_injection.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -28,12 +26,6 @@ table& faults() {
   return t;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 void read_environment(table& t) {
   if (t.env_read) return;
   t.env_read = true;
@@ -55,7 +47,7 @@ void read_environment(table& t) {
       call = entry.substr(0, eq);
       subject = entry.substr(eq + 1);
     }
-    t.rules.push_back({std::string(call), lower(subject), count});
+    t.rules.push_back({std::string(call), platform::lower_case(subject), count});
   }
 }
 
@@ -65,7 +57,7 @@ void arm(std::string call, std::string subject, int count) {
   auto& t = faults();
   std::lock_guard<std::mutex> g(t.lock);
   read_environment(t);
-  t.rules.push_back({std::move(call), lower(subject), count});
+  t.rules.push_back({std::move(call), platform::lower_case(subject), count});
 }
 
 void clear() {
@@ -80,7 +72,7 @@ bool hit(std::string_view call, std::string_view subject) {
   std::lock_guard<std::mutex> g(t.lock);
   read_environment(t);
   if (t.rules.empty()) return false;
-  const std::string subj = lower(subject);
+  const std::string subj = platform::lower_case(subject);
   for (auto it = t.rules.begin(); it != t.rules.end(); ++it) {
     if (it->call != call || subj.find(it->subject) == std::string::npos) continue;
     if (it->count > 0 && --it->count == 0) t.rules.erase(it);

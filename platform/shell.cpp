@@ -1,6 +1,5 @@
 #include "platform/shell.h"
 
-#include <cctype>
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
@@ -49,9 +48,7 @@ bool is_file(const std::string& path) {
 std::string file_name_of(const std::string& linux_path) { return fs::path(linux_path).filename().string(); }
 
 bool is_link_file(const std::string& linux_path) {
-  std::string ext = fs::path(linux_path).extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".lnk";
+  return platform::lower_case(fs::path(linux_path).extension().string()) == ".lnk";
 }
 
 wchar_t* task_copy(const std::wstring& text) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -123,9 +122,9 @@ DWORD machine_serial_number() {
   return 0;
 }
 
-bool is_system_root(std::string root) {
-  for (auto& c : root) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return root == "c:\\" || root == "c:/";
+bool is_system_root(const std::string& root) {
+  const std::string lower = platform::lower_case(root);
+  return lower == "c:\\" || lower == "c:/";
 }
 
 std::string host_name() {

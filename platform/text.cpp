@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cctype>
+
 namespace platform {
 namespace {
 
@@ -98,6 +100,12 @@ std::wstring from_utf16(std::u16string_view text) {
     }
     out += static_cast<wchar_t>(c);
   }
+  return out;
+}
+
+std::string lower_case(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 

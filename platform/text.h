@@ -1,7 +1,8 @@
 #pragma once
 // Conversions between the text forms at the stand-in's boundary: UTF-8
 // (Linux paths, files), wchar_t (the Windows calls) and UTF-16LE (bytes
-// that Windows stores, such as registry texts).
+// that Windows stores, such as registry texts), and the lower-case form of
+// narrow texts that the stand-in compares without regard to case.
 
 #include <string>
 #include <string_view>
@@ -13,5 +14,8 @@ std::wstring from_utf8(std::string_view text);
 // UTF-16 code units for wchar_t text (surrogate pairs above U+FFFF), and back.
 std::u16string to_utf16(std::wstring_view text);
 std::wstring from_utf16(std::u16string_view text);
+
+// Every byte of `text` through std::tolower.
+std::string lower_case(std::string_view text);
 
 }  // namespace platform
