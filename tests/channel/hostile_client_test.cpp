@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/channel/event_wait.h"
-#include "tests/channel/messenger_exe.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/programs.h"
 #include "utils/local_peer.h"
 #include "utils/pipe_name.h"
 

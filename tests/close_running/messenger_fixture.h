@@ -15,8 +15,8 @@
 
 #include "installer/logic/paths.h"
 #include "platform/registry.h"
-#include "tests/channel/messenger_exe.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/programs.h"
 
 namespace zintra_test {
 

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ class e2e_modes : public e2e::fixture {
  protected:
   void SetUp() override {
     e2e::fixture::SetUp();
-    if (!QFileInfo::exists(e2e::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
     at = std::make_unique<layout>(root());
   }
 
   e2e::run_result installer(const QStringList& args, const std::string& faults = {}) {
-    return e2e::run(e2e::installer_exe(), args, root(), faults);
+    return e2e::run(zintra_test::installer_exe(), args, root(), faults);
   }
   std::string command_line(const QStringList& args) const {
-    return (QStringList{e2e::installer_exe()} + args).join(' ').toStdString();
+    return (QStringList{zintra_test::installer_exe()} + args).join(' ').toStdString();
   }
 
   // Every file of the payload, whole, in `folder`, and the installer's copy.
@@ -47,7 +48,7 @@ class e2e_modes : public e2e::fixture {
       EXPECT_EQ(zintra_test::read_file(folder + "/" + file), zintra_test::read_file(e2e::payload_folder() + "/" + file))
           << file;
     EXPECT_EQ(zintra_test::read_file(folder + "/zintrasetup.exe"),
-              zintra_test::read_file(e2e::installer_exe().toStdString()));
+              zintra_test::read_file(zintra_test::installer_exe().toStdString()));
   }
 
   void expect_installed_files() {
@@ -56,7 +57,7 @@ class e2e_modes : public e2e::fixture {
     EXPECT_TRUE(fs::is_regular_file(at->bin_file("zintrasetup.exe")));
     // The copy of the installer is the installer itself.
     EXPECT_EQ(zintra_test::read_file(at->bin_file("zintrasetup.exe")),
-              zintra_test::read_file(e2e::installer_exe().toStdString()));
+              zintra_test::read_file(zintra_test::installer_exe().toStdString()));
     // The exit path removes the staging folders.
     EXPECT_FALSE(fs::exists(at->install));
   }
@@ -310,7 +311,7 @@ TEST_F(e2e_modes, a_failing_step_ends_each_windowless_mode_with_its_code_and_tex
 
 TEST_F(e2e_modes, a_second_appx_after_a_kill_during_unpacking_completes_with_whole_files) {
   QProcess first;
-  e2e::start(first, e2e::installer_exe(), {"-appx"}, root());
+  e2e::start(first, zintra_test::installer_exe(), {"-appx"}, root());
   // Kill it as soon as the unpacking has begun.
   e2e::wait_for([&] { return fs::exists(at->install) || first.state() == QProcess::NotRunning; }, 20000);
   first.kill();

@@ -19,9 +19,6 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-QString installer_exe() { return QString::fromStdString(zintra_test::build_dir()) + "/bin/zintrasetup.exe"; }
-QString messenger_exe() { return QString::fromStdString(zintra_test::build_dir()) + "/bin/zintra.exe"; }
-
 void start(QProcess& process, const QString& program, const QStringList& arguments, const std::string& profile_root,
            const std::string& faults, bool read_output) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

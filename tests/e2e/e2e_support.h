@@ -17,10 +17,6 @@
 
 namespace e2e {
 
-// The executables under test.
-QString installer_exe();
-QString messenger_exe();
-
 // One run of a program with the profile root of the test and optional faults.
 struct run_result {
   bool finished = false;  // false: still running after the time-out (then killed)
