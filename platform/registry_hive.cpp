@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "platform/file_lock.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -185,30 +185,6 @@ bool save(const std::string& path, const hive_key& root) {
   if (!ok) std::remove(temp.c_str());
   return ok;
 }
-
-class file_lock {
- public:
-  explicit file_lock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  file_lock(const file_lock&) = delete;
-  file_lock& operator=(const file_lock&) = delete;
-  ~file_lock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
-  }
-  bool locked() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // What every user's HKEY_CURRENT_USER holds before any program writes to it:
 // the keys that programs open without creating them.

@@ -1,6 +1,5 @@
 #include "platform/semaphore.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
+#include "platform/file_lock.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -27,34 +27,11 @@ struct counter {
   LONG maximum;
 };
 
-bool lock_fd(int fd, int operation) {
-  while (::flock(fd, operation) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 // Serialises every create, open and close of named semaphores across processes,
 // so that "nobody holds it" and "I hold it" never interleave.
-class objects_guard {
+class objects_guard : public platform::file_lock {
  public:
-  objects_guard() {
-    std::string folder = platform::profile_folder("objects");
-    fd_ = ::open((folder + "/.objects.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0 && !lock_fd(fd_, LOCK_EX)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  objects_guard(const objects_guard&) = delete;
-  objects_guard& operator=(const objects_guard&) = delete;
-  ~objects_guard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
+  objects_guard() : file_lock(platform::profile_folder("objects") + "/.objects.lock") {}
 };
 
 // A file name for an object name: letters, digits and "-_.{}" stay, every
@@ -103,7 +80,7 @@ class semaphore final : public platform::kernel_object {
     if (fd_ < 0) return;
     objects_guard guard;
     ::close(fd_);
-    if (guard.held() && !held_by_someone(path_)) std::remove(path_.c_str());
+    if (guard.locked() && !held_by_someone(path_)) std::remove(path_.c_str());
   }
 
   DWORD wait(DWORD milliseconds) override {
@@ -153,7 +130,7 @@ std::shared_ptr<counter> counter_for(const std::string& path, LONG initial, LONG
 // holds it; `existed` tells whether somebody did.
 HANDLE hold(const std::string& name, bool create, LONG initial, LONG maximum, bool& existed) {
   objects_guard guard;
-  if (!guard.held()) {
+  if (!guard.locked()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -167,7 +144,7 @@ HANDLE hold(const std::string& name, bool create, LONG initial, LONG maximum, bo
     }
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 || !lock_fd(fd, LOCK_SH)) {
+  if (fd < 0 || !platform::lock_file(fd, LOCK_SH)) {
     if (fd >= 0) ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
