@@ -24,8 +24,4 @@ bool take_single_instance(scoped_handle& owner) {
   return true;
 }
 
-void release_single_instance(scoped_handle* owner) {
-  if (owner) owner->close();
-}
-
 }  // namespace installer::ui

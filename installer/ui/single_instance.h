@@ -17,8 +17,4 @@ scoped_handle& single_instance_semaphore();
 // semaphore could not be created at all (the run goes on without a guard).
 bool take_single_instance(scoped_handle& owner);
 
-// The release point before a temporary copy starts: closes the semaphore that
-// `owner` holds, when it holds one, and leaves it null.
-void release_single_instance(scoped_handle* owner);
-
 }  // namespace installer::ui
