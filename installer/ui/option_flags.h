@@ -1,7 +1,8 @@
 #pragma once
 // The command-line options of this run: one process-wide record, written once
-// by main before anything reads it and only read afterwards. Header-only, so
-// that the installation steps read it without linking the front end.
+// by main before anything reads it and only read afterwards. The record and its
+// accessors are header-only, so that the installation steps read it without
+// linking the front end.
 
 #include <QString>
 #include <QStringList>
