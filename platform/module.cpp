@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cwchar>
 #include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/module_table.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -23,14 +23,6 @@ std::wstring executable_path() {
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
   return platform::to_windows_path(std::string(buffer, static_cast<std::size_t>(length)));
-}
-
-// Copies `text` cut to size - 1 characters plus NUL; returns the characters copied.
-DWORD copy_cut(const std::wstring& text, LPWSTR out, DWORD size) {
-  const std::size_t count = text.size() < size ? text.size() : size - 1;
-  std::wmemcpy(out, text.c_str(), count);
-  out[count] = L'\0';
-  return static_cast<DWORD>(count);
 }
 
 }  // namespace
@@ -61,7 +53,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  const DWORD copied = copy_cut(path, file_name, size);
+  const DWORD copied = static_cast<DWORD>(platform::copy_cut(path, file_name, size));
   if (copied < path.size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
@@ -89,5 +81,6 @@ DWORD K32GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR base_name, DW
     return 0;
   }
   const std::size_t slash = path.find_last_of(L'\\');
-  return copy_cut(slash == std::wstring::npos ? path : path.substr(slash + 1), base_name, size);
+  return static_cast<DWORD>(
+      platform::copy_cut(slash == std::wstring::npos ? path : path.substr(slash + 1), base_name, size));
 }

@@ -1,7 +1,6 @@
 #include "platform/module_table.h"
 
 #include <cstring>
-#include <cwchar>
 #include <cwctype>
 #include <string>
 
@@ -118,8 +117,5 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int max_chars) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
-  std::size_t n = std::min<std::size_t>(std::wcslen(text), static_cast<std::size_t>(max_chars - 1));
-  std::wmemcpy(buffer, text, n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return static_cast<int>(platform::copy_cut(text, buffer, static_cast<std::size_t>(max_chars)));
 }

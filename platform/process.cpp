@@ -19,6 +19,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -249,9 +250,7 @@ DWORD K32GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR file_name, 
     return 0;
   }
   const std::wstring name = platform::to_windows_path(path);
-  const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
-  std::copy_n(name.begin(), copied, file_name);
-  file_name[copied] = L'\0';
+  const std::size_t copied = platform::copy_cut(name, file_name, size);
   if (copied < name.size()) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return static_cast<DWORD>(copied);
 }

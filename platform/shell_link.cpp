@@ -49,10 +49,7 @@ struct link_data {
 
 HRESULT copy_out(const std::optional<std::wstring>& value, LPWSTR out, int max_chars) {
   if (!out || max_chars <= 0) return E_INVALIDARG;
-  std::wstring text = value.value_or(L"");
-  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max_chars - 1));
-  std::wmemcpy(out, text.data(), n);
-  out[n] = 0;
+  platform::copy_cut(value.value_or(L""), out, static_cast<std::size_t>(max_chars));
   return S_OK;
 }
 

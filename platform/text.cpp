@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cwchar>
 
 namespace platform {
 namespace {
@@ -101,6 +103,13 @@ std::wstring from_utf16(std::u16string_view text) {
     out += static_cast<wchar_t>(c);
   }
   return out;
+}
+
+std::size_t copy_cut(std::wstring_view text, wchar_t* out, std::size_t capacity) {
+  const std::size_t count = std::min(text.size(), capacity - 1);
+  std::wmemcpy(out, text.data(), count);
+  out[count] = L'\0';
+  return count;
 }
 
 std::string lower_case(std::string_view text) {

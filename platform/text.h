@@ -4,6 +4,7 @@
 // that Windows stores, such as registry texts), and the lower-case form of
 // narrow texts that the stand-in compares without regard to case.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ std::wstring from_utf8(std::string_view text);
 // UTF-16 code units for wchar_t text (surrogate pairs above U+FFFF), and back.
 std::u16string to_utf16(std::wstring_view text);
 std::wstring from_utf16(std::u16string_view text);
+
+// Copies `text` into `out`, which holds `capacity` (at least 1) characters: cut
+// to capacity - 1 characters and closed by a NUL. Returns the characters copied.
+std::size_t copy_cut(std::wstring_view text, wchar_t* out, std::size_t capacity);
 
 // Every byte of `text` through std::tolower.
 std::string lower_case(std::string_view text);
