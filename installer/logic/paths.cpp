@@ -82,7 +82,7 @@ QString get_install_folder() { return get_product_folder() + "/install"; }
 
 QString get_updates_folder() {
   folder_caches& c = caches();
-  std::call_once(c.updates_once, [&c] { c.updates = get_product_folder() + '/' + "updates"; });
+  std::call_once(c.updates_once, [&c] { c.updates = get_product_folder() + "/updates"; });
   return c.updates;
 }
 
@@ -92,7 +92,7 @@ QString get_old_updates_folder() {
   if (!c.old_updates.isEmpty()) return c.old_updates;
   const QString old_product = old_product_folder_locked(c);
   if (old_product.isEmpty()) return {};
-  c.old_updates = old_product + '/' + "updates";
+  c.old_updates = old_product + "/updates";
   return c.old_updates;
 }
 
@@ -102,15 +102,13 @@ QString get_key_file_path() { return get_product_folder() + "/0001/key"; }
 
 QString get_product_exe_name() { return config_text(config::values::installer_product_exe_win); }
 
-QString get_product_exe_path() {
-  return get_bin_folder() + '/' + config_text(config::values::installer_product_exe_win);
-}
+QString get_product_exe_path() { return get_bin_folder() + '/' + get_product_exe_name(); }
 
 QString get_installer_exe_name() { return config_text(config::values::installer_exe_win); }
 
 QString get_old_installer_exe_name() { return config_text(config::values::installer_exe_win_old); }
 
-QString get_installer_exe_path() { return get_bin_folder() + '/' + config_text(config::values::installer_exe_win); }
+QString get_installer_exe_path() { return get_bin_folder() + '/' + get_installer_exe_name(); }
 
 QString get_product_key_name() { return config_text(config::values::product_name_short) + ".desktop"; }
 
