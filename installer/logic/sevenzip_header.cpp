@@ -8,6 +8,7 @@
 #include "installer/logic/archive_result.h"
 #include "installer/logic/sevenzip_byte_reader.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
+#include "platform/text.h"
 
 namespace installer::logic::sevenzip {
 namespace {
@@ -259,48 +260,22 @@ int read_streams_info(byte_reader& r, streams_info& info, std::uint64_t archive_
   return r.ok() && type == k_end ? archive_ok : archive_data_error;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Names: UTF-16LE, each terminated by a zero unit, one per entry, filling the
 // property exactly. Unpaired surrogates become U+FFFD.
 bool read_names(byte_reader& r, std::vector<entry>& entries) {
   if (r.byte() != 0 || r.remaining() % 2 != 0) return false;  // external names are not taken
   std::size_t e = 0;
-  std::string name;
+  std::u16string name;
   while (r.remaining() != 0) {
-    std::uint32_t unit = r.byte();
-    unit |= static_cast<std::uint32_t>(r.byte()) << 8;
-    if (unit == 0) {
-      if (e == entries.size()) return false;
-      entries[e++].name = std::move(name);
-      name.clear();
+    char16_t unit = r.byte();
+    unit |= static_cast<char16_t>(r.byte() << 8);
+    if (unit != 0) {
+      name += unit;
       continue;
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF && r.remaining() >= 2) {
-      std::uint32_t low = r.current()[0] | static_cast<std::uint32_t>(r.current()[1]) << 8;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        r.skip(2);
-        append_utf8(name, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        continue;
-      }
-    }
-    append_utf8(name, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+    if (e == entries.size()) return false;
+    entries[e++].name = platform::to_utf8(platform::from_utf16(name));
+    name.clear();
   }
   return r.ok() && e == entries.size() && name.empty();
 }
@@ -433,12 +408,9 @@ int read_database(archive_stream& stream, const crc_table& table, database& db) 
   byte_reader fields(start + 8, 24);
   const std::uint32_t start_crc = fields.uint32();
   if (crc_final(crc_update(table, crc_init, start + 12, 20)) != start_crc) return archive_crc_error;
-  std::uint64_t next_offset = 0, next_size = 0;
-  for (int i = 0; i < 8; ++i) next_offset |= static_cast<std::uint64_t>(start[12 + i]) << (8 * i);
-  for (int i = 0; i < 8; ++i) next_size |= static_cast<std::uint64_t>(start[20 + i]) << (8 * i);
-  const std::uint32_t next_crc = static_cast<std::uint32_t>(start[28]) | static_cast<std::uint32_t>(start[29]) << 8 |
-                                 static_cast<std::uint32_t>(start[30]) << 16 |
-                                 static_cast<std::uint32_t>(start[31]) << 24;
+  const std::uint64_t next_offset = fields.uint64();
+  const std::uint64_t next_size = fields.uint64();
+  const std::uint32_t next_crc = fields.uint32();
   if (next_size == 0) return archive_ok;  // an archive without entries
   const std::uint64_t available = stream.size - signature_header_size;
   if (next_offset > available || next_size > available - next_offset) return archive_read_error;
