@@ -29,6 +29,11 @@ class byte_reader {
     return v;
   }
 
+  std::uint64_t uint64() {
+    const std::uint64_t low = uint32();
+    return low | static_cast<std::uint64_t>(uint32()) << 32;
+  }
+
   // The 7z variable-length number: the leading one bits of the first byte
   // count the extra little-endian bytes, its remaining bits are the top.
   std::uint64_t number() {
@@ -54,8 +59,6 @@ class byte_reader {
     pos_ += static_cast<std::size_t>(n);
     return true;
   }
-
-  void fail() { ok_ = false; }
 
  private:
   std::uint8_t fail_zero() {

@@ -104,6 +104,16 @@ int decode_lzma(archive_stream& stream, const folder& f, output_span* spans,
   std::uint32_t pack_crc = crc_init;
   output_checker check(f);
   lzma_stream& s = decoder.s;
+  // The next piece of the packed stream into `input`, counted into the packed CRC.
+  auto read_packed = [&](std::size_t& n) -> int {
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(pack_left, input.size()));
+    std::size_t got = 0;
+    if (int r = stream.read(&stream, input.data(), n, &got); r != archive_ok) return r;
+    if (got != n) return archive_read_error;
+    if (f.has_pack_crc) pack_crc = bulk_crc(pack_crc, input.data(), n);
+    pack_left -= n;
+    return archive_ok;
+  };
 
   for (std::size_t i = 0; i < count; ++i) {
     output_span& span = spans[i];
@@ -112,13 +122,8 @@ int decode_lzma(archive_stream& stream, const folder& f, output_span* spans,
     std::uint8_t* out = span.data;
     while (span_left != 0) {
       if (s.avail_in == 0 && pack_left != 0) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(pack_left, input.size()));
-        std::size_t got = 0;
-        int r = stream.read(&stream, input.data(), n, &got);
-        if (r != archive_ok) return r;
-        if (got != n) return archive_read_error;
-        if (f.has_pack_crc) pack_crc = bulk_crc(pack_crc, input.data(), n);
-        pack_left -= n;
+        std::size_t n = 0;
+        if (int r = read_packed(n); r != archive_ok) return r;
         s.next_in = input.data();
         s.avail_in = n;
       }
@@ -146,14 +151,8 @@ int decode_lzma(archive_stream& stream, const folder& f, output_span* spans,
   }
   if (f.has_pack_crc) {
     // The packed CRC covers the whole packed stream, read or not.
-    while (pack_left != 0) {
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(pack_left, input.size()));
-      std::size_t got = 0;
-      int r = stream.read(&stream, input.data(), n, &got);
-      if (r != archive_ok) return r;
-      pack_crc = bulk_crc(pack_crc, input.data(), n);
-      pack_left -= n;
-    }
+    for (std::size_t n = 0; pack_left != 0;)
+      if (int r = read_packed(n); r != archive_ok) return r;
     if (crc_final(pack_crc) != f.pack_crc) return archive_crc_error;
   }
   return check.folder_ok() ? archive_ok : archive_crc_error;
