@@ -1,5 +1,6 @@
 #include "installer/logic/file_steps.h"
 
+#include "config/version_info.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
 
@@ -16,7 +17,7 @@ installer::error install_update_files() {
     const QString old_updates = get_old_updates_folder();
     if (!old_updates.isEmpty()) updates = old_updates;
   }
-  return unpack_files(updates + "/" + "23.2.0.48119");
+  return unpack_files(updates + "/" + config::build_version_text);
 }
 
 installer::error copy_installer_to_bin() { return copy_installer(get_bin_folder(), false); }
