@@ -1,6 +1,5 @@
 #include "platform/files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,10 +35,7 @@ BOOL fail(DWORD error) {
 }
 
 bool ends_with_exe(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".exe";
+  return path.size() >= 4 && platform::lower_case(std::string_view(path).substr(path.size() - 4)) == ".exe";
 }
 
 mode_t new_file_mode(const std::string& path) { return ends_with_exe(path) ? 0755 : 0644; }
@@ -56,15 +52,18 @@ class file_object : public platform::kernel_object {
   std::string path_;
 };
 
-bool write_all(int fd, const char* data, std::size_t n) {
-  while (n != 0) {
-    ssize_t w = ::write(fd, data, n);
+// Writes until all n bytes are written or a write fails (errno set, ENOSPC
+// for a write that wrote nothing); the number of bytes written.
+std::size_t write_all(int fd, const char* data, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, data + done, n - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
+    if (w == 0) errno = ENOSPC;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
   }
-  return true;
+  return done;
 }
 
 // Copies the content and permissions of `from` onto `to`; errno on failure.
@@ -92,7 +91,7 @@ bool copy_file(const std::string& from, const std::string& to, bool exclusive, b
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) { ok = false; break; }
     if (r == 0) break;
-    if (!write_all(out, buffer, static_cast<std::size_t>(r))) { ok = false; break; }
+    if (write_all(out, buffer, static_cast<std::size_t>(r)) != static_cast<std::size_t>(r)) { ok = false; break; }
   }
   int err = errno;
   if (ok) ::fchmod(out, st.st_mode & 07777);
@@ -216,19 +215,9 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
   auto* f = platform::object_as<file_object>(file);
   if (!f) return fail(ERROR_INVALID_HANDLE);
   if (platform::fault::hit("WriteFile", f->path())) return fail(ERROR_WRITE_FAULT);
-  const char* p = static_cast<const char*>(buffer);
-  DWORD done = 0;
-  while (done < count) {
-    ssize_t w = ::write(f->fd(), p + done, count - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (written) *written = done;
-      return fail(w < 0 ? error_of(errno) : ERROR_DISK_FULL);
-    }
-    done += static_cast<DWORD>(w);
-  }
+  const DWORD done = static_cast<DWORD>(write_all(f->fd(), static_cast<const char*>(buffer), count));
   if (written) *written = done;
-  return TRUE;
+  return done == count ? TRUE : fail(error_of(errno));
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void*) {
