@@ -1,5 +1,4 @@
 #include "platform/crash_hooks.h"
-#include <initializer_list>
 
 #include <execinfo.h>
 #include <signal.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <new>
 
 namespace {

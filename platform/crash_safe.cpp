@@ -1,5 +1,4 @@
 #include "platform/crash_safe.h"
-#include <initializer_list>
 
 #include <fcntl.h>
 #include <signal.h>

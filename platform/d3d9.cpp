@@ -1,5 +1,4 @@
 #include "platform/d3d9.h"
-#include <initializer_list>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "platform/resources.h"
-#include <initializer_list>
 
 #include <cwctype>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
