@@ -1,5 +1,4 @@
 #include "platform/minidump.h"
-#include <initializer_list>
 
 #include <cpuid.h>
 #include <elf.h>
@@ -477,36 +476,31 @@ bool dumpable(const region& r) {
          std::strcmp(r.path, "[vsyscall]") != 0;
 }
 
-void write_full_memory(writer& w) {
-  std::uint64_t count = 0, total = 0;
+// Calls f for each mapping the full-memory list takes, in order, as long as
+// the total stays within the limit.
+template <typename F>
+void for_each_full_region(F&& f) {
+  std::uint64_t total = 0;
   for (int i = 0; i < g_region_count; ++i) {
     const region& r = g_regions[i];
     if (!dumpable(r) || total + (r.end - r.start) > full_total_limit) continue;
     total += r.end - r.start;
-    ++count;
+    f(r);
   }
+}
+
+void write_full_memory(writer& w) {
+  std::uint64_t count = 0;
+  for_each_full_region([&](const region&) { ++count; });
   const std::uint32_t at = w.reserve(16);
-  std::uint64_t head[2] = {count, 0};
-  std::uint64_t listed = 0;
-  total = 0;
-  for (int i = 0; i < g_region_count && listed < count; ++i) {
-    const region& r = g_regions[i];
-    if (!dumpable(r) || total + (r.end - r.start) > full_total_limit) continue;
-    total += r.end - r.start;
+  for_each_full_region([&](const region& r) {
     const memory_descriptor64 d{r.start, r.end - r.start};
     w.append(&d, sizeof d);
-    ++listed;
-  }
-  head[1] = w.pos;
+  });
+  const std::uint64_t head[2] = {count, w.pos};
   w.put(at, head, sizeof head);
   const std::uint32_t size = static_cast<std::uint32_t>(w.pos - at);
-  total = 0;
-  for (int i = 0; i < g_region_count; ++i) {
-    const region& r = g_regions[i];
-    if (!dumpable(r) || total + (r.end - r.start) > full_total_limit) continue;
-    total += r.end - r.start;
-    w.append_memory(r.start, r.end - r.start);
-  }
+  for_each_full_region([&](const region& r) { w.append_memory(r.start, r.end - r.start); });
   w.add_stream(memory64_list_stream, at, size);
 }
 
