@@ -4,10 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
-#include <exception>
 
 #include "config/config.h"
 #include "config/system_info.h"
@@ -69,8 +68,6 @@ __attribute__((noinline)) int overflow(volatile int depth) {
   if (depth < 0) return 0;
   return overflow(depth + 1) + block[0];
 }
-
-
 
 }  // namespace
 
