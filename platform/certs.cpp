@@ -39,10 +39,6 @@ struct store {
   std::vector<std::unique_ptr<certificate>> certificates;
 };
 
-struct chain_context {
-  CERT_CHAIN_CONTEXT context{};
-};
-
 // Keeps OpenSSL's error queue as the caller left it: these calls run inside a
 // TLS handshake, whose failure libcurl explains from that queue.
 struct error_queue_guard {
@@ -55,11 +51,23 @@ struct x509_free {
 };
 using x509_ptr = std::unique_ptr<X509, x509_free>;
 
+// FILETIME counts 100 ns ticks since 1601-01-01.
+constexpr std::uint64_t unix_epoch_seconds = 11644473600ull;
+constexpr std::uint64_t ticks_per_second = 10000000ull;
+
+std::uint64_t ticks_of_unix(std::time_t seconds) {
+  return (static_cast<std::uint64_t>(seconds) + unix_epoch_seconds) * ticks_per_second;
+}
+
+std::time_t unix_of_ticks(std::uint64_t ticks) {
+  return static_cast<std::time_t>(ticks / ticks_per_second - unix_epoch_seconds);
+}
+
 FILETIME to_filetime(const ASN1_TIME* time) {
   std::tm tm{};
   FILETIME out{};
   if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return out;
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(timegm(&tm)) + 11644473600ull) * 10000000ull;
+  const std::uint64_t ticks = ticks_of_unix(timegm(&tm));
   out.dwLowDateTime = static_cast<DWORD>(ticks);
   out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   return out;
@@ -194,12 +202,7 @@ PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE handle, DWORD, DWORD, DWORD
 }
 
 LONG CertVerifyTimeValidity(const FILETIME* time, PCERT_INFO info) {
-  std::uint64_t now;
-  if (time) {
-    now = ticks_of(*time);
-  } else {
-    now = (static_cast<std::uint64_t>(std::time(nullptr)) + 11644473600ull) * 10000000ull;
-  }
+  const std::uint64_t now = time ? ticks_of(*time) : ticks_of_unix(std::time(nullptr));
   if (now < ticks_of(info->NotBefore)) return -1;
   if (now > ticks_of(info->NotAfter)) return 1;
   return 0;
@@ -246,9 +249,9 @@ BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT context, co
   X509_STORE* trusted = X509_STORE_new();
   STACK_OF(X509)* untrusted = sk_X509_new_null();
   X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-  auto result = std::make_unique<chain_context>();
-  result->context.cbSize = sizeof(CERT_CHAIN_CONTEXT);
-  result->context.cChain = 1;
+  auto result = std::make_unique<CERT_CHAIN_CONTEXT>();
+  result->cbSize = sizeof(CERT_CHAIN_CONTEXT);
+  result->cChain = 1;
   bool ok = trusted && untrusted && ctx;
   for (auto& x : roots) ok = ok && X509_STORE_add_cert(trusted, x.get()) >= 0;
   for (auto& x : intermediates) ok = ok && sk_X509_push(untrusted, x.get()) > 0;
@@ -258,29 +261,25 @@ BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT context, co
       server_auth = server_auth ||
                     std::strcmp(parameters->RequestedUsage.Usage.rgpszUsageIdentifier[i], szOID_PKIX_KP_SERVER_AUTH) == 0;
     if (server_auth) X509_STORE_CTX_set_purpose(ctx, X509_PURPOSE_SSL_SERVER);
-    if (time) {
-      const std::uint64_t ticks = ticks_of(*time);
-      X509_STORE_CTX_set_time(ctx, 0, static_cast<time_t>(ticks / 10000000ull - 11644473600ull));
+    if (time) X509_STORE_CTX_set_time(ctx, 0, unix_of_ticks(ticks_of(*time)));
+    if (X509_verify_cert(ctx) != 1) {
+      // A failed check that records no error still counts as a partial chain.
+      const DWORD status = trust_error(X509_STORE_CTX_get_error(ctx));
+      result->TrustStatus.dwErrorStatus = status != CERT_TRUST_NO_ERROR ? status : CERT_TRUST_IS_PARTIAL_CHAIN;
     }
-    const int verified = X509_verify_cert(ctx);
-    result->context.TrustStatus.dwErrorStatus =
-        verified == 1 ? CERT_TRUST_NO_ERROR : (trust_error(X509_STORE_CTX_get_error(ctx)) | CERT_TRUST_NO_ERROR);
-    if (verified != 1 && result->context.TrustStatus.dwErrorStatus == CERT_TRUST_NO_ERROR)
-      result->context.TrustStatus.dwErrorStatus = CERT_TRUST_IS_PARTIAL_CHAIN;
     STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(ctx);
-    result->context.cElements = built ? static_cast<DWORD>(sk_X509_num(built)) : 1;
+    result->cElements = built ? static_cast<DWORD>(sk_X509_num(built)) : 1;
   } else {
-    result->context.TrustStatus.dwErrorStatus = CERT_TRUST_IS_PARTIAL_CHAIN;
-    result->context.cElements = 1;
+    result->TrustStatus.dwErrorStatus = CERT_TRUST_IS_PARTIAL_CHAIN;
+    result->cElements = 1;
   }
   X509_STORE_CTX_free(ctx);
   sk_X509_free(untrusted);  // the certificates stay owned by `intermediates`
   X509_STORE_free(trusted);
-  *chain = &result.release()->context;
+  *chain = result.release();
   return TRUE;
 }
 
 void CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain) {
-  if (!chain) return;
-  delete reinterpret_cast<const chain_context*>(chain);
+  delete chain;
 }
