@@ -70,15 +70,9 @@ bool upload_dump(const std::string& path) {
   curl_mime_type(part, "application/octet-stream");
 
   const std::string url = make_crash_upload_url(crash_upload_host(), "");
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ssl_ctx_callback);
+  set_request_options(curl);
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  // A service that stops answering must not hold this run: give up when no
-  // connection comes within 5 s, or when less than a byte a second moves for 5 s.
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
 
   const CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK) std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));

@@ -3,11 +3,20 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <vector>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/certs.h"
 
 namespace installer::utils {
+
+void set_request_options(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ssl_ctx_callback);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+}
 
 CURLcode ssl_ctx_callback(CURL*, void* ssl_ctx, void*) {
   auto* context = static_cast<SSL_CTX*>(ssl_ctx);
@@ -48,10 +57,8 @@ int verify_certificate_callback(int preverify_ok, X509_STORE_CTX* store) {
   unsigned char* encoded = nullptr;
   const int length = i2d_X509(certificate, &encoded);
   if (length <= 0) return 0;
-  std::vector<BYTE> der(encoded, encoded + length);
+  PCCERT_CONTEXT context = CertCreateCertificateContext(X509_ASN_ENCODING, encoded, static_cast<DWORD>(length));
   OPENSSL_free(encoded);
-
-  PCCERT_CONTEXT context = CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
   if (!context) return 0;
   char server_auth[sizeof szOID_PKIX_KP_SERVER_AUTH];
   std::copy(std::begin(szOID_PKIX_KP_SERVER_AUTH), std::end(szOID_PKIX_KP_SERVER_AUTH), server_auth);
