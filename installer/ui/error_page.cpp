@@ -11,12 +11,7 @@
 #include "installer/ui/support_form_url.h"
 
 namespace installer::ui {
-namespace {
-int dip(double value) { return static_cast<int>(scale_value(value)); }
-}  // namespace
-
-error_page::error_page(QWidget* parent, const installer::error& shown)
-    : QWidget(parent), code(shown.code()), text(shown.text()) {
+error_page::error_page(QWidget* parent, const installer::error& shown) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -26,19 +21,19 @@ error_page::error_page(QWidget* parent, const installer::error& shown)
   caption->setObjectName("error_page_caption");
   caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   caption->setText(tr("Houston, we have a problem"));
-  caption->setFixedHeight(dip(72));
+  caption->setFixedHeight(scale_pixels(72));
   layout->addWidget(caption);
 
   auto* comment = new QLabel(this);
   comment->setObjectName("error_page_comment");
   comment->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   comment->setText(product_text(config::translations::installer_failed_win));
-  comment->setFixedHeight(dip(32));
+  comment->setFixedHeight(scale_pixels(32));
   layout->addWidget(comment);
-  layout->addSpacing(dip(28));
+  layout->addSpacing(scale_pixels(28));
 
   auto* illustration = new QWidget(this);
-  illustration->setFixedHeight(dip(152));
+  illustration->setFixedHeight(scale_pixels(152));
   illustration->setStyleSheet(
       scale_style("background-image:url(:/images/content_illustration_facepalm_100.jpg);background-repeat: "
                   "no-repeat;background-position: center;"));
@@ -50,7 +45,7 @@ error_page::error_page(QWidget* parent, const installer::error& shown)
   auto* code_label = new QLabel(this);
   code_label->setObjectName("error_page_error_code");
   code_label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  code_label->setText(tr("Error code: ") + QString::number(code) + QStringLiteral(". "));
+  code_label->setText(tr("Error code: ") + QString::number(shown.code()) + QStringLiteral(". "));
   code_row->addWidget(code_label);
   auto* link = new QLabel(this);
   link->setObjectName("error_page_support_link");
@@ -60,20 +55,20 @@ error_page::error_page(QWidget* parent, const installer::error& shown)
   link->setOpenExternalLinks(true);
   code_row->addWidget(link);
   layout->addLayout(code_row);
-  layout->addSpacing(dip(24));
+  layout->addSpacing(scale_pixels(24));
 
   auto* button_row = new QHBoxLayout();
   button_row->setAlignment(Qt::AlignHCenter);
   auto* close_button = new QPushButton(this);
   close_button->setContentsMargins(40, 0, 40, 0);
-  close_button->setFixedHeight(dip(40));
+  close_button->setFixedHeight(scale_pixels(40));
   close_button->setObjectName("custom_button");
   close_button->setText(tr("Close"));
   close_button->setCursor(Qt::PointingHandCursor);
   connect(close_button, &QPushButton::clicked, this, &error_page::on_close_button_click, Qt::QueuedConnection);
   button_row->addWidget(close_button);
   layout->addLayout(button_row);
-  layout->addSpacing(dip(16));
+  layout->addSpacing(scale_pixels(16));
 }
 
 void error_page::on_close_button_click(bool) { emit close(); }

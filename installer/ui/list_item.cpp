@@ -14,13 +14,13 @@ list_item::list_item(QWidget* parent, const QString& text) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  dot = new QLabel(this);
+  auto* dot = new QLabel(this);
   dot->setObjectName("dot_label");
-  dot->setFixedSize(static_cast<int>(scale_value(8)), static_cast<int>(scale_value(8)));
+  dot->setFixedSize(scale_pixels(8), scale_pixels(8));
   layout->addWidget(dot);
-  layout->addSpacing(static_cast<int>(scale_value(8)));
+  layout->addSpacing(scale_pixels(8));
 
-  label = new QLabel(text, this);
+  auto* label = new QLabel(text, this);
   label->setObjectName("text_label");
   layout->addWidget(label);
 }

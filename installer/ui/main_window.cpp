@@ -1,6 +1,5 @@
 #include "installer/ui/main_window.h"
 
-#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -20,12 +19,8 @@
 #include "installer/ui/start_page.h"
 
 namespace installer::ui {
-namespace {
-int dip(double value) { return static_cast<int>(scale_value(value)); }
-}  // namespace
-
 main_window::main_window(int page, bool autostart) : QMainWindow(nullptr), stack(new QStackedWidget(this)) {
-  setFixedSize(dip(width_dip), dip(height_dip));
+  setFixedSize(scale_pixels(width_dip), scale_pixels(height_dip));
   setWindowTitle(product_text(config::translations::installer_title_win));
 
   switch (page) {
@@ -75,7 +70,7 @@ void main_window::on_start_install() {
 }
 
 void main_window::fade_out_strip() {
-  const QRect strip(0, dip(strip_top_dip), dip(width_dip), dip(strip_height_dip));
+  const QRect strip(0, scale_pixels(strip_top_dip), scale_pixels(width_dip), scale_pixels(strip_height_dip));
   QPixmap picture(strip.size());
   picture.fill(Qt::transparent);
   render(&picture, QPoint(0, 0), QRegion(strip), QWidget::DrawChildren);
@@ -97,18 +92,15 @@ void main_window::fade_out_strip() {
   animation->start();
 }
 
-bool main_window::start_chain_once() {
-  if (install_started) return false;
+void main_window::start_chain_once() {
+  if (install_started) return;
   install_started = true;
   if (autostart_timer) autostart_timer->stop();
   logic::worker* worker = logic::get_worker();
   connect(worker, &logic::worker::finish, this, &main_window::on_finish);
   connect(worker, &logic::worker::error, this, &main_window::on_error);
   worker->install_chain();
-  return true;
 }
-
-void main_window::connect_and_install() { start_chain_once(); }
 
 void main_window::on_finish() {
   logic::get_install_log().write_log(success ? "Ok. Finished installation." : "Failed installation", false);
@@ -122,12 +114,10 @@ void main_window::on_error(const installer::error& failure) {
   if (!error_view) {
     error_view = new error_page(this, failure);
     stack->addWidget(error_view);
-    connect(error_view, &error_page::close, this, &main_window::on_close);
+    connect(error_view, &error_page::close, this, &QWidget::close);
   }
   stack->setCurrentWidget(error_view);
 }
-
-void main_window::on_close() { close(); }
 
 void main_window::paintEvent(QPaintEvent*) {
   QStyleOption option;

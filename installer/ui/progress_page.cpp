@@ -12,7 +12,6 @@
 
 namespace installer::ui {
 namespace {
-int dip(double value) { return static_cast<int>(scale_value(value)); }
 constexpr int slide_interval_ms = 3000;
 }  // namespace
 
@@ -29,15 +28,15 @@ progress_page::progress_page(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-  picture->setFixedHeight(dip(292));
+  picture->setFixedHeight(scale_pixels(292));
   picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   layout->addWidget(picture);
-  layout->addSpacing(dip(84));
+  layout->addSpacing(scale_pixels(84));
 
   demo_label->setObjectName("progress_page_demo_label");
   // 307 x 58 dip, growing in height where a translation needs a third line.
-  demo_label->setFixedWidth(dip(307));
-  demo_label->setMinimumHeight(dip(58));
+  demo_label->setFixedWidth(scale_pixels(307));
+  demo_label->setMinimumHeight(scale_pixels(58));
   demo_label->setAlignment(Qt::AlignHCenter);
   demo_label->setWordWrap(true);
   layout->addWidget(demo_label, 0, Qt::AlignHCenter);
@@ -45,11 +44,11 @@ progress_page::progress_page(QWidget* parent)
 
   bar->setRange(0, 100);
   bar->setTextVisible(false);
-  bar->setFixedHeight(dip(20));
-  bar->setFixedWidth(dip(380));
+  bar->setFixedHeight(scale_pixels(20));
+  bar->setFixedWidth(scale_pixels(380));
   bar->setValue(0);
   layout->addWidget(bar, 0, Qt::AlignHCenter);
-  layout->addSpacerItem(new QSpacerItem(dip(44), dip(44), QSizePolicy::Fixed, QSizePolicy::Fixed));
+  layout->addSpacerItem(new QSpacerItem(scale_pixels(44), scale_pixels(44), QSizePolicy::Fixed, QSizePolicy::Fixed));
 
   timer->setInterval(slide_interval_ms);
   timer->setSingleShot(false);
@@ -57,7 +56,7 @@ progress_page::progress_page(QWidget* parent)
   timer->start();
 
   connect(logic::get_worker(), &logic::worker::progress, this, &progress_page::on_progress);
-  draw::fade_in(bar, dip(160), dip(380));
+  draw::fade_in(bar, scale_pixels(160), scale_pixels(380));
   on_timer();
 }
 

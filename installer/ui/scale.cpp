@@ -47,6 +47,8 @@ double get_scale_coefficient() {
 
 double scale_value(double dip) { return dip * process_coefficient(); }
 
+int scale_pixels(double dip) { return static_cast<int>(scale_value(dip)); }
+
 QString scale_style(const QString& style) { return scale_style(style, process_coefficient()); }
 
 QString scale_style(const QString& style, double coefficient) {

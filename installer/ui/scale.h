@@ -13,8 +13,10 @@ double get_scale_coefficient();
 // The coefficient for a logical DPI: min(2, dpi / 96) when that is 1, 1.25, 1.5 or 2, else 1.
 double scale_for_dpi(double dpi);
 
-// `dip` times the process's coefficient; callers truncate it to whole pixels.
+// `dip` times the process's coefficient.
 double scale_value(double dip);
+// The same truncated to whole pixels, as widget sizes take it.
+int scale_pixels(double dip);
 
 // The style sheet text rewritten for the process's coefficient.
 QString scale_style(const QString& style);

@@ -10,10 +10,6 @@
 #include "installer/ui/scale.h"
 
 namespace installer::ui {
-namespace {
-int dip(double value) { return static_cast<int>(scale_value(value)); }
-}  // namespace
-
 start_page::start_page(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
@@ -23,7 +19,7 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   // The logo comes from the style sheet (QWidget#content_logo).
   auto* logo = new QWidget(this);
   logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  logo->setFixedHeight(dip(292));
+  logo->setFixedHeight(scale_pixels(292));
   new QVBoxLayout(logo);
   logo->setObjectName("content_logo");
   layout->addWidget(logo);
@@ -32,14 +28,14 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* content_layout = new QVBoxLayout(content);
   content_layout->setAlignment(Qt::AlignHCenter);
-  content_layout->addSpacing(dip(40));
+  content_layout->addSpacing(scale_pixels(40));
   auto* welcome = new QLabel(content);
   welcome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   welcome->setObjectName("start_page_welcome_label");
   welcome->setText(product_text(config::translations::installer_welcome_win));
   welcome->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   content_layout->addWidget(welcome);
-  content_layout->addSpacing(dip(16));
+  content_layout->addSpacing(scale_pixels(16));
   auto* features = new QWidget(content);
   features->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* features_layout = new QVBoxLayout(features);
@@ -49,7 +45,7 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   content_layout->addWidget(features);
   layout->addWidget(content);
 
-  layout->addSpacing(dip(28));
+  layout->addSpacing(scale_pixels(28));
   auto* button_row = new QHBoxLayout();
   button_row->setAlignment(Qt::AlignHCenter);
   auto* install = new QPushButton(this);
@@ -61,7 +57,7 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   connect(install, &QPushButton::clicked, this, &start_page::start_install);
   button_row->addWidget(install);
   layout->addLayout(button_row);
-  layout->addSpacing(dip(40));
+  layout->addSpacing(scale_pixels(40));
 }
 
 }  // namespace installer::ui
