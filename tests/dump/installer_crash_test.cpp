@@ -5,19 +5,16 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/programs.h"
 
 namespace {
 
-std::string installer() {
-  const char* dir = std::getenv("ZINTRA_BUILD_DIR");
-  return std::string(dir && *dir ? dir : ZINTRA_DEFAULT_BUILD_DIR) + "/bin/zintrasetup.exe";
-}
+std::string installer() { return zintra_test::installer_exe().toStdString(); }
 
 class installer_crash_test : public zintra_test::profile_fixture {
  protected:

@@ -51,15 +51,7 @@ class upload_test : public zintra_test::profile_fixture {
     zintra_test::write_file(p, std::string(size, 'd'));
     return p;
   }
-  std::vector<std::string> requests() const {
-    std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(path("requests")))
-      if (entry.path().extension() == ".request") names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> out;
-    for (auto& n : names) out.push_back(zintra_test::read_file(n));
-    return out;
-  }
+  std::vector<std::string> requests() const { return tls_test::recorded_requests(path("requests")); }
   std::string reports_;
 };
 

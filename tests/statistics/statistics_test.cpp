@@ -7,6 +7,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -116,15 +117,7 @@ class stat_server_test : public zintra_test::profile_fixture {
     return std::make_unique<tls_test::https_server>(path("pki/" + cert + ".pem"), path("pki/" + cert + ".key"), extra);
   }
   // The recorded requests, in arrival order: request line, headers, body.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(path("requests")))
-      if (entry.path().extension() == ".request") names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> out;
-    for (auto& n : names) out.push_back(zintra_test::read_file(n));
-    return out;
-  }
+  std::vector<std::string> requests() const { return tls_test::recorded_requests(path("requests")); }
   static std::string body_of(const std::string& request) { return request.substr(request.find("\n\n") + 2); }
   int connections() const {
     std::ifstream in(path("connections"));

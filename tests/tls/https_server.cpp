@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -63,6 +65,19 @@ int closed_port() {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
   ::close(s);  // nothing listens there now
   return ntohs(address.sin_port);
+}
+
+std::vector<std::string> recorded_requests(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".request") names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> out;
+  for (auto& n : names) {
+    std::ifstream in(n, std::ios::binary);
+    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
 }
 
 }  // namespace tls_test

@@ -30,4 +30,8 @@ class https_server {
 // A port on 127.0.0.1 where nothing listens.
 int closed_port();
 
+// What a server started with "--record <folder>" recorded, in arrival order:
+// request line, headers, body.
+std::vector<std::string> recorded_requests(const std::string& folder);
+
 }  // namespace tls_test
