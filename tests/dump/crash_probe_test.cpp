@@ -4,20 +4,19 @@
 
 #include <signal.h>
 
-#include <cstdint>
-#include <cstring>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {
-
-using dump_test::run;
 
 std::string probe() {
   return ZINTRA_CRASH_PROBE;
@@ -49,8 +48,7 @@ class crash_probe_test : public zintra_test::profile_fixture {
     zintra_test::write_file(product_folder() + "/settings/dump_type.txt", text);
   }
   dump_test::run_result crash(const std::string& kind, std::map<std::string, std::string> env = {}) const {
-    env["ZINTRA_CRASH_TEST"] = kind;
-    return run(probe(), {"-crash_test"}, env);
+    return dump_test::run_crash_test(probe(), kind, std::move(env));
   }
   std::vector<std::string> dumps() const { return dump_test::files_ending(reports(), ".dmp"); }
 };

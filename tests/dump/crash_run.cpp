@@ -50,6 +50,12 @@ run_result run(const std::string& program, const std::vector<std::string>& argum
   return result;
 }
 
+run_result run_crash_test(const std::string& program, const std::string& kind,
+                          std::map<std::string, std::string> env) {
+  env["ZINTRA_CRASH_TEST"] = kind;
+  return run(program, {"-crash_test"}, env);
+}
+
 std::vector<std::string> files_ending(const std::string& folder, const std::string& suffix) {
   std::vector<std::string> out;
   std::error_code ec;

@@ -17,6 +17,11 @@ struct run_result {
 run_result run(const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& env);
 
+// Runs program with its test-only crash switch: "-crash_test" and
+// ZINTRA_CRASH_TEST=kind, further environment changes as for run.
+run_result run_crash_test(const std::string& program, const std::string& kind,
+                          std::map<std::string, std::string> env = {});
+
 // The files of a folder whose names end with `suffix`.
 std::vector<std::string> files_ending(const std::string& folder, const std::string& suffix);
 // Waits up to `seconds` for a path to appear (true) or to vanish (false given as `present`).

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
@@ -27,9 +28,8 @@ class installer_crash_test : public zintra_test::profile_fixture {
            "/reports";
   }
   dump_test::run_result crash(const std::string& kind, std::map<std::string, std::string> env = {}) const {
-    env["ZINTRA_CRASH_TEST"] = kind;
     env["QT_QPA_PLATFORM"] = "offscreen";
-    return dump_test::run(installer(), {"-crash_test"}, env);
+    return dump_test::run_crash_test(installer(), kind, std::move(env));
   }
   std::vector<std::string> dumps() const { return dump_test::files_ending(reports(), ".dmp"); }
 };
