@@ -13,19 +13,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include <signal.h>
-
-#include <filesystem>
-
 #include "installer/logic/worker.h"
 #include "installer/ui/error_page.h"
 #include "installer/ui/main_window.h"
 #include "platform/fault_injection.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/ui/ui_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The lines of every install log below the profile root, oldest log first.
 QStringList run_log(const std::string& root) {
@@ -46,23 +41,10 @@ QStringList run_log(const std::string& root) {
   return lines;
 }
 
-// Processes whose executable lies below `folder`.
-std::vector<int> processes_below(const std::string& folder) {
-  std::vector<int> pids;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-    if (!ec && exe.string().rfind(folder, 0) == 0) pids.push_back(std::stoi(name));
-  }
-  return pids;
-}
-
 class window_e2e : public ui_test::window_fixture {
  protected:
   void TearDown() override {
-    for (int pid : processes_below(root())) ::kill(pid, SIGKILL);
+    e2e::kill_processes_below(root());
     ui_test::window_fixture::TearDown();
   }
 
@@ -94,7 +76,7 @@ TEST_F(window_e2e, autoinstall_installs_starts_the_messenger_and_exits_0) {
   EXPECT_EQ(log.last(), "Ok. Finished installation.");
   EXPECT_FALSE(log.join('\n').contains("ERROR code:"));
   // The installed messenger runs from the product's folder.
-  EXPECT_TRUE(ui_test::wait_until([&] { return !processes_below(root()).empty(); }, 5000));
+  EXPECT_TRUE(ui_test::wait_until([&] { return !e2e::processes_below(root()).empty(); }, 5000));
 }
 
 TEST_F(window_e2e, failed_registry_write_shows_code_8_and_keeps_the_window) {
