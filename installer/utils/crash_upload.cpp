@@ -30,12 +30,13 @@ bool is_eligible(const std::filesystem::directory_entry& entry) {
   return p.extension() == ".dmp" && p.filename().string().find("installer") != std::string::npos;
 }
 
-}  // namespace
-
+// The built-in crash-report host, or the one a test set.
 std::string crash_upload_host() {
   std::lock_guard<std::mutex> g(host_lock);
   return test_host().empty() ? std::string(ZINTRA_CRASH_UPLOAD_HOST) : test_host();
 }
+
+}  // namespace
 
 void set_crash_upload_host_for_tests(const std::string& host) {
   std::lock_guard<std::mutex> g(host_lock);

@@ -23,8 +23,6 @@ std::string make_crash_upload_url(std::string_view host, std::string_view user_i
 // Starts the installer's own executable with "-send_dump".
 bool start_send_dump_process();
 
-// The built-in crash-report host, or the one a test set.
-std::string crash_upload_host();
 // Tests only: uploads go to `host` (such as "127.0.0.1:4443"); empty restores the built-in one.
 void set_crash_upload_host_for_tests(const std::string& host);
 
