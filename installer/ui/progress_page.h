@@ -10,7 +10,6 @@
 
 class QLabel;
 class QProgressBar;
-class QTimer;
 
 namespace installer::ui {
 
@@ -31,7 +30,6 @@ class progress_page : public QWidget {
   QLabel* demo_label;
   QWidget* picture;
   QProgressBar* bar;
-  QTimer* timer;
   std::vector<std::pair<QString, QString>> slides;  // image path, caption
   unsigned slide_index = 0;
 };
