@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "platform/files.h"
+#include "platform/module.h"
 
 namespace installer::logic {
 
@@ -26,6 +27,19 @@ bool create_folder_path(const QString& folder) {
       return false;
   }
   return true;
+}
+
+installer::error create_parent_folder(const QString& file) {
+  const QString folder = QFileInfo(file).absolutePath();
+  if (create_folder_path(folder)) return {};
+  return {error_code::create_product_folder, "create folder: " + folder};
+}
+
+installer::error get_module_path(QString& path) {
+  wchar_t module_path[1024];
+  if (GetModuleFileNameW(nullptr, module_path, 1024) == 0) return {error_code::get_module_name, "get this module name"};
+  path = QString::fromStdWString(module_path);
+  return {};
 }
 
 bool is_contained_entry_path(const QString& path) {

@@ -5,12 +5,20 @@
 
 #include <string>
 
+#include "installer/logic/error.h"
+
 namespace installer::logic {
 
 // The Windows form of a path: every '/' written as '\'.
 std::wstring native_path(const QString& path);
 // Creates `folder` with all missing parents; true when it exists afterwards.
 bool create_folder_path(const QString& folder);
+// Creates the folder that will hold `file`, as create_folder_path; code 2
+// with "create folder: <folder>" on failure.
+installer::error create_parent_folder(const QString& file);
+// The running executable's path as GetModuleFileNameW gives it; code 17
+// "get this module name" on failure.
+installer::error get_module_path(QString& path);
 // True when an archive path stays inside the folder it is unpacked into: not
 // absolute, no drive, no ".." part (with '/' or '\' as separators).
 bool is_contained_entry_path(const QString& path);

@@ -6,17 +6,16 @@
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
 #include "platform/files.h"
-#include "platform/module.h"
 
 namespace installer::logic {
 
 installer::error replace_installed_files() {
-  wchar_t module_path[1024];
-  if (GetModuleFileNameW(nullptr, module_path, 1024) == 0) return {error_code::get_module_name, "get this module name"};
+  QString module_path;
+  if (installer::error e = get_module_path(module_path); !e.is_ok()) return e;
   const QString guid = QString::fromStdWString(config::create_guid_string());
   if (guid.isEmpty()) return {error_code::generate_guid, "generate guid"};
   const QString staging = get_install_folder() + "/" + guid;
-  const QFileInfo module(QString::fromStdWString(module_path).replace('\\', '/'));
+  const QFileInfo module(module_path.replace('\\', '/'));
   return move_tree(module.absolutePath(), get_bin_folder(), staging, module.absoluteFilePath());
 }
 

@@ -1,5 +1,3 @@
-#include <QFileInfo>
-
 #include "config/system_info.h"
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/file_steps.h"
@@ -38,14 +36,9 @@ installer::error unpack_files(const QString& target) {
     const QString name = path == QLatin1String("zintra.exe") ? get_product_exe_name() : path;
 
     const QString destination = target + "/" + name;
-    const QString destination_folder = QFileInfo(destination).absolutePath();
-    if (!create_folder_path(destination_folder))
-      return {error_code::create_product_folder, "create folder: " + destination_folder};
-
+    if (installer::error e = create_parent_folder(destination); !e.is_ok()) return e;
     const QString staging_file = staging_folder + "/" + name;
-    const QString staging_file_folder = QFileInfo(staging_file).absolutePath();
-    if (!create_folder_path(staging_file_folder))
-      return {error_code::create_product_folder, "create folder: " + staging_file_folder};
+    if (installer::error e = create_parent_folder(staging_file); !e.is_ok()) return e;
 
     {
       HANDLE created = CreateFileW(native_path(staging_file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
