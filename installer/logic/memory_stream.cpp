@@ -20,6 +20,16 @@ int memory_stream_seek(archive_stream* stream, std::uint32_t p) {
   return p < stream->size ? archive_ok : archive_read_error;
 }
 
+int file_stream_read(archive_stream* stream, void* destination, std::size_t n, std::size_t* processed) {
+  std::size_t count = std::fread(destination, 1, n, stream->file);
+  if (processed) *processed = count;
+  return archive_ok;
+}
+
+int file_stream_seek(archive_stream* stream, std::uint32_t p) {
+  return std::fseek(stream->file, static_cast<long>(p), SEEK_SET) != 0 ? archive_read_error : archive_ok;
+}
+
 archive_stream make_memory_stream(const void* data, std::uint32_t size) {
   archive_stream stream;
   stream.read = memory_stream_read;

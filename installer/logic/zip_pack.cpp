@@ -6,10 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "installer/logic/archive_crc.h"
 #include "installer/logic/archive_result.h"
-#include "installer/logic/memory_stream.h"
-#include "installer/logic/sevenzip_database.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
 #include "installer/logic/sevenzip_header.h"
 
@@ -63,25 +60,27 @@ zip_pack::~zip_pack() = default;
 void zip_pack::clear() { files.clear(); }
 
 bool zip_pack::open(const void* data, std::uint32_t size) {
-  archive_stream stream = make_memory_stream(data, size);
-  crc_table table;
-  fill_crc_table(table);
-  sevenzip::database database;
-  int result = sevenzip::read_database(stream, table, database);
-  if (result != archive_ok) return false;
+  archive_stream_ = make_memory_stream(data, size);
+  fill_crc_table(crc_table_);
+
+  int result = sevenzip::read_database(archive_stream_, crc_table_, database_);
+  if (result != archive_ok) {
+    database_.clear();
+    return false;
+  }
 
   // Every file entry gets its block first; the folders then decode straight
   // into them.
-  const auto& entries = database.entries;
+  const auto& entries = database_.entries;
   std::vector<std::shared_ptr<pack_file>> decoded(entries.size());
-  std::vector<folder_job> jobs(database.folders.size());
-  for (std::size_t i = 0; i < database.folders.size(); ++i)
-    jobs[i].spans.resize(database.folders[i].stream_count);
+  std::vector<folder_job> jobs(database_.folders.size());
+  for (std::size_t i = 0; i < database_.folders.size(); ++i)
+    jobs[i].spans.resize(database_.folders[i].stream_count);
   for (std::size_t i = 0; i < entries.size() && result == archive_ok; ++i) {
     if (entries[i].is_directory) continue;
     auto file = std::make_shared<pack_file>();
     if (entries[i].has_stream) {
-      const sevenzip::stream& s = database.streams[entries[i].stream];
+      const sevenzip::stream& s = database_.streams[entries[i].stream];
       if (s.size > static_cast<std::uint64_t>(INT32_MAX)) {  // pack_file::size is an int
         result = archive_not_implemented;
         break;
@@ -91,7 +90,7 @@ bool zip_pack::open(const void* data, std::uint32_t size) {
         result = archive_out_of_memory;
         break;
       }
-      const sevenzip::folder& f = database.folders[s.folder];
+      const sevenzip::folder& f = database_.folders[s.folder];
       sevenzip::output_span& span = jobs[s.folder].spans[entries[i].stream - f.first_stream];
       span.data = static_cast<std::uint8_t*>(file->data);
       span.size = s.size;
@@ -101,26 +100,27 @@ bool zip_pack::open(const void* data, std::uint32_t size) {
     decoded[i] = std::move(file);
   }
   // Nothing is decoded when an entry could not have its block.
-  if (result == archive_ok) decode_folders(stream, database, jobs);
+  if (result == archive_ok) decode_folders(archive_stream_, database_, jobs);
 
   // The map follows archive order: entries up to the first failure go in, the
   // first of equal paths stays.
   for (std::size_t i = 0; i < entries.size() && result == archive_ok; ++i) {
     if (entries[i].is_directory) continue;
     if (entries[i].has_stream) {
-      const sevenzip::stream& s = database.streams[entries[i].stream];
+      const sevenzip::stream& s = database_.streams[entries[i].stream];
       const folder_job& job = jobs[s.folder];
       if (job.result != archive_ok) {
         result = job.result;
         break;
       }
-      if (!job.spans[entries[i].stream - database.folders[s.folder].first_stream].crc_ok) {
+      if (!job.spans[entries[i].stream - database_.folders[s.folder].first_stream].crc_ok) {
         result = archive_crc_error;
         break;
       }
     }
     files.emplace(QString::fromStdString(entries[i].name), std::move(decoded[i]));
   }
+  database_.clear();
   return result == archive_ok;
 }
 

@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 
+#include "installer/logic/archive_crc.h"
+#include "installer/logic/memory_stream.h"
 #include "installer/logic/pack_file.h"
+#include "installer/logic/sevenzip_database.h"
 
 namespace installer::logic {
 
@@ -29,6 +32,11 @@ class zip_pack {
   // Path inside the archive (separators as stored) -> decoded entry, in the
   // order of QString's operator<. An entry whose path repeats keeps the first.
   std::map<QString, std::shared_ptr<pack_file>> files;
+
+ private:
+  crc_table crc_table_{};
+  sevenzip::database database_;
+  archive_stream archive_stream_;
 };
 
 }  // namespace installer::logic
