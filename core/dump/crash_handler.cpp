@@ -16,6 +16,7 @@
 namespace core::dump {
 
 std::string crash_handler::product_name;
+std::string crash_handler::os_name = "Windows";
 std::wstring crash_handler::dump_folder;
 bool crash_handler::send_dump = false;
 bool crash_handler::disabled = false;
@@ -46,8 +47,8 @@ void crash_handler::prepare_crash_path() {
   p.reports_folder = get_reports_folder() + L"\\";
   p.crash_log = get_crash_log_path();
   p.dump_prefix = p.reports_folder + platform::from_utf8(product_name) + L"_";
-  p.header_lines = "Package: " + product_name + "\nVersion: " + config::build_version_text +
-                   "\nOS: " + get_os_name() + "\nManufacturer: MS\nModel: " + config::version_info().to_string() + "\n";
+  p.header_lines = "Package: " + product_name + "\nVersion: " + config::build_version_text + "\nOS: " + os_name +
+                   "\nManufacturer: MS\nModel: " + config::version_info().to_string() + "\n";
   std::time_t now = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&now, &local)) p.utc_offset_seconds = local.tm_gmtoff;
@@ -106,7 +107,19 @@ std::istream& crash_handler::read_dump_type(std::istream& stream) {
 
 void crash_handler::reset_dump_type_for_tests() { dump_type = -1; }
 
-std::string crash_handler::get_os_name() { return "Windows"; }
+void crash_handler::set_product_name(const std::string& name) {
+  product_name = name;
+  prepare_crash_path();
+}
+void crash_handler::set_product_name(const char* name, std::size_t length) {
+  product_name.assign(name, length);
+  prepare_crash_path();
+}
+void crash_handler::set_os_name(const std::string& name) {
+  os_name = name;
+  prepare_crash_path();
+}
+std::string crash_handler::get_os_name() { return os_name; }
 
 std::wstring crash_handler::get_dump_folder() { return dump_folder; }
 std::wstring crash_handler::get_reports_folder() { return dump_folder + L"\\reports"; }

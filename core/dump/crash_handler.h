@@ -31,7 +31,9 @@ class crash_handler {
   static bool is_dump_enabled();
   static std::istream& read_dump_type(std::istream& stream);
 
-  // The system name that crash.log reports, "Windows".
+  static void set_product_name(const std::string& name);
+  static void set_product_name(const char* name, std::size_t length);
+  static void set_os_name(const std::string& name);
   static std::string get_os_name();
 
   static std::wstring get_dump_folder();
@@ -66,6 +68,7 @@ class crash_handler {
   static void prepare_crash_path();
 
   static std::string product_name;
+  static std::string os_name;
   static std::wstring dump_folder;
   static bool send_dump;
   static bool disabled;

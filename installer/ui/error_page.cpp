@@ -11,7 +11,8 @@
 #include "installer/ui/support_form_url.h"
 
 namespace installer::ui {
-error_page::error_page(QWidget* parent, const installer::error& shown) : QWidget(parent) {
+error_page::error_page(QWidget* parent, const installer::error& shown)
+    : QWidget(parent), code(shown.code()), text(shown.text()) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +46,7 @@ error_page::error_page(QWidget* parent, const installer::error& shown) : QWidget
   auto* code_label = new QLabel(this);
   code_label->setObjectName("error_page_error_code");
   code_label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  code_label->setText(tr("Error code: ") + QString::number(shown.code()) + QStringLiteral(". "));
+  code_label->setText(tr("Error code: ") + QString::number(code) + QStringLiteral(". "));
   code_row->addWidget(code_label);
   auto* link = new QLabel(this);
   link->setObjectName("error_page_support_link");

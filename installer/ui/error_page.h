@@ -2,6 +2,7 @@
 // The error page: caption, failure line, illustration, the error's code, a
 // link to the support form and the Close button.
 
+#include <QString>
 #include <QWidget>
 
 #include "installer/logic/error.h"
@@ -20,6 +21,10 @@ class error_page : public QWidget {
 
  public slots:
   void on_close_button_click(bool checked);
+
+ private:
+  int code;
+  QString text;  // kept, not shown
 };
 
 }  // namespace installer::ui

@@ -14,13 +14,13 @@ list_item::list_item(QWidget* parent, const QString& text) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* dot = new QLabel(this);
+  dot = new QLabel(this);
   dot->setObjectName("dot_label");
   dot->setFixedSize(scale_pixels(8), scale_pixels(8));
   layout->addWidget(dot);
   layout->addSpacing(scale_pixels(8));
 
-  auto* label = new QLabel(text, this);
+  label = new QLabel(text, this);
   label->setObjectName("text_label");
   layout->addWidget(label);
 }

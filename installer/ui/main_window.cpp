@@ -102,6 +102,8 @@ void main_window::start_chain_once() {
   worker->install_chain();
 }
 
+void main_window::connect_and_install() { start_chain_once(); }
+
 void main_window::on_finish() {
   logic::get_install_log().write_log(success ? "Ok. Finished installation." : "Failed installation", false);
   close();
@@ -114,10 +116,12 @@ void main_window::on_error(const installer::error& failure) {
   if (!error_view) {
     error_view = new error_page(this, failure);
     stack->addWidget(error_view);
-    connect(error_view, &error_page::close, this, &QWidget::close);
+    connect(error_view, &error_page::close, this, &main_window::on_close);
   }
   stack->setCurrentWidget(error_view);
 }
+
+void main_window::on_close() { close(); }
 
 void main_window::paintEvent(QPaintEvent*) {
   QStyleOption option;

@@ -35,6 +35,10 @@ class main_window : public QMainWindow {
   main_window(int page, bool autostart);
   ~main_window() override;
 
+  // Connects the worker's finish and error and starts the install chain,
+  // without page switch or fade; the install still starts only once.
+  void connect_and_install();
+
  public slots:
   // Switches to the progress page and starts the install chain; a second
   // call (Install pressed and the autostart timer) does nothing.
@@ -43,6 +47,7 @@ class main_window : public QMainWindow {
   void on_finish();
   // Logs "ERROR code: N." once per run of equal codes and shows the error page.
   void on_error(const installer::error& failure);
+  void on_close();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -20,6 +20,7 @@ progress_page::progress_page(QWidget* parent)
       demo_label(new QLabel(this)),
       picture(new QWidget(this)),
       bar(new QProgressBar(this)),
+      timer(new QTimer(this)),
       slides{{QStringLiteral(":/images/install_screen_100.png"), tr("High-quality videocalls and screen sharing")}} {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* layout = new QVBoxLayout(this);
@@ -49,7 +50,6 @@ progress_page::progress_page(QWidget* parent)
   layout->addWidget(bar, 0, Qt::AlignHCenter);
   layout->addSpacerItem(new QSpacerItem(scale_pixels(44), scale_pixels(44), QSizePolicy::Fixed, QSizePolicy::Fixed));
 
-  auto* timer = new QTimer(this);
   timer->setInterval(slide_interval_ms);
   timer->setSingleShot(false);
   connect(timer, &QTimer::timeout, this, &progress_page::on_timer, Qt::QueuedConnection);

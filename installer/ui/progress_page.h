@@ -10,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 namespace installer::ui {
 
@@ -30,6 +31,7 @@ class progress_page : public QWidget {
   QLabel* demo_label;
   QWidget* picture;
   QProgressBar* bar;
+  QTimer* timer;
   std::vector<std::pair<QString, QString>> slides;  // image path, caption
   unsigned slide_index = 0;
 };
