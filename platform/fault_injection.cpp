@@ -12,7 +12,7 @@ namespace {
 struct rule {
   std::string call;
   std::string subject;
-  int count;  // < 0: unlimited
+  int count;  // < 0: unlimited; a rule of count 0 is never kept
 };
 
 struct table {
@@ -47,7 +47,7 @@ void read_environment(table& t) {
       call = entry.substr(0, eq);
       subject = entry.substr(eq + 1);
     }
-    t.rules.push_back({std::string(call), platform::lower_case(subject), count});
+    if (count != 0) t.rules.push_back({std::string(call), platform::lower_case(subject), count});
   }
 }
 
@@ -57,7 +57,7 @@ void arm(std::string call, std::string subject, int count) {
   auto& t = faults();
   std::lock_guard<std::mutex> g(t.lock);
   read_environment(t);
-  t.rules.push_back({std::move(call), platform::lower_case(subject), count});
+  if (count != 0) t.rules.push_back({std::move(call), platform::lower_case(subject), count});
 }
 
 void clear() {
