@@ -10,6 +10,8 @@
 #include "platform/fault_injection.h"
 #include "platform/kernel_object.h"
 #include "platform/profile.h"
+#include "platform/running_images.h"
+#include "platform/temp_files.h"  // ERROR_DIRECTORY
 #include "platform/text.h"
 
 namespace {
@@ -153,20 +155,33 @@ BOOL DeleteFileW(LPCWSTR path) {
   if (platform::fault::hit("DeleteFileW", p)) return fail(ERROR_ACCESS_DENIED);
   struct stat st {};
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (platform::is_running_image(p)) return fail(ERROR_ACCESS_DENIED);
   return ::unlink(p.c_str()) == 0 ? TRUE : fail(error_of(errno));
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
   const std::string p = linux_path(path);
   if (platform::fault::hit("RemoveDirectoryW", p)) return fail(ERROR_ACCESS_DENIED);
+  // A link to a folder is removed as the link, as Windows removes a junction.
+  struct stat link {}, target {};
+  if (::lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (::stat(p.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return fail(ERROR_DIRECTORY);
+    return ::unlink(p.c_str()) == 0 ? TRUE : fail(error_of(errno));
+  }
   return ::rmdir(p.c_str()) == 0 ? TRUE : fail(error_of(errno));
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
+  const std::string p = linux_path(path);
   struct stat st {};
-  if (::stat(linux_path(path).c_str(), &st) != 0) {
+  if (::lstat(p.c_str(), &st) != 0) {
     SetLastError(error_of(errno));
     return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    const bool folder = ::stat(p.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
   }
   return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }

@@ -5,7 +5,7 @@
 // ends in ".exe" (any case) is created executable, so that Linux can start it.
 //
 // Fault names: "MoveFileExW" (subject: "<from>|<to>", '/' form), "CopyFileW"
-// (subject "<from>|<to>"), "CreateDirectoryW", "DeleteFileW", "CreateFileW"
+// (subject "<from>|<to>"), "CreateDirectoryW", "DeleteFileW", "RemoveDirectoryW", "CreateFileW"
 // (subject: the path), "WriteFile" and "FlushFileBuffers" (subject: the path
 // the file was opened with).
 
@@ -29,6 +29,7 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
 constexpr LONG ERROR_DISK_FULL = 112;
 constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
@@ -49,8 +50,14 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists);
 // One folder; ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when
 // its parent is missing.
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
+// A file or a link (never what it points to). The image of a running process
+// cannot be deleted (ERROR_ACCESS_DENIED), as on Windows; renaming it works.
 BOOL DeleteFileW(LPCWSTR path);
+// An empty folder; a link to a folder is removed as the link, not entered.
 BOOL RemoveDirectoryW(LPCWSTR path);
+// The entry itself, not followed: a symbolic link reports
+// FILE_ATTRIBUTE_REPARSE_POINT, with FILE_ATTRIBUTE_DIRECTORY when it points
+// to a folder, as on Windows.
 DWORD GetFileAttributesW(LPCWSTR path);
 
 // GENERIC_READ and/or GENERIC_WRITE with the five dispositions; sharing and

@@ -51,6 +51,12 @@ std::string from_windows_path(std::wstring_view windows_path) {
   return path;
 }
 
+std::string entry_path(std::wstring_view windows_path) {
+  std::string path = from_windows_path(windows_path);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 bool create_folders(const std::string& path) {
   if (path.empty()) return false;
   for (std::size_t pos = 1; pos <= path.size(); ++pos) {

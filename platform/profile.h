@@ -19,6 +19,9 @@ std::string profile_folder(std::string_view relative);
 // A Windows-form path is the Linux path with every '/' written as '\'.
 std::wstring to_windows_path(std::string_view linux_path);
 std::string from_windows_path(std::wstring_view windows_path);
+// The same without trailing separators ("/" stays), so that the last
+// component names the entry itself, also when it is a link.
+std::string entry_path(std::wstring_view windows_path);
 
 // Creates every missing folder of `path`; true when it exists afterwards.
 bool create_folders(const std::string& path);

@@ -85,10 +85,13 @@ class object : public Interface {
 // What a verb does to the link file it belongs to.
 enum class verb_action { pin_taskbar, pin_start, unpin_start };
 
+// A link already at the pin's place (dangling or not) is replaced, never written through.
 bool copy_into(const std::string& file, const std::string& folder) {
   if (!platform::create_folders(folder)) return false;
+  const std::string pin = folder + "/" + file_name_of(file);
   std::error_code ec;
-  fs::copy_file(file, folder + "/" + file_name_of(file), fs::copy_options::overwrite_existing, ec);
+  if (fs::is_symlink(fs::symlink_status(pin, ec)) && !fs::remove(pin, ec)) return false;
+  fs::copy_file(file, pin, fs::copy_options::overwrite_existing, ec);
   return !ec;
 }
 

@@ -191,6 +191,9 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
     if (platform::fault::hit("IPersistFile::Save", path)) return E_FAIL;
     std::string linux_path = platform::from_windows_path(path);
     std::string temp = linux_path + ".saving";
+    // Written through a fresh file renamed into place: a link at either name
+    // is replaced, not written through.
+    std::remove(temp.c_str());
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       if (!out) return STG_E_PATHNOTFOUND;

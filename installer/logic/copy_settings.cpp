@@ -31,7 +31,7 @@ void copy_settings_tree(const QString& source, const QString& destination) {
 
 installer::error copy_old_settings() {
   const QString old_folder = get_old_product_folder();
-  if (!old_folder.isEmpty()) copy_settings_tree(old_folder, get_product_folder());
+  if (!old_folder.isEmpty() && product_folder_found()) copy_settings_tree(old_folder, get_product_folder());
   return installer::error();
 }
 

@@ -5,8 +5,20 @@
 #include "installer/logic/registry_steps.h"
 
 namespace installer::logic {
+namespace {
 
-installer::error install_files() { return unpack_files(get_bin_folder()); }
+// Nothing is written below a product folder whose application-data folder
+// was not found: its text names a folder at the root of the drive.
+installer::error folder_not_known(const QString& folder) {
+  return installer::error(installer::error_code::create_product_folder, "create folder: " + folder);
+}
+
+}  // namespace
+
+installer::error install_files() {
+  if (!product_folder_found()) return folder_not_known(get_bin_folder());
+  return unpack_files(get_bin_folder());
+}
 
 // With the old product detected but no old product folder configured, the
 // old updates folder is empty; the current updates folder takes its place
@@ -17,9 +29,14 @@ installer::error install_update_files() {
     const QString old_updates = get_old_updates_folder();
     if (!old_updates.isEmpty()) updates = old_updates;
   }
-  return unpack_files(updates + "/" + config::build_version_text);
+  const QString target = updates + "/" + config::build_version_text;
+  if (!product_folder_found()) return folder_not_known(target);
+  return unpack_files(target);
 }
 
-installer::error copy_installer_to_bin() { return copy_installer(get_bin_folder(), false); }
+installer::error copy_installer_to_bin() {
+  if (!product_folder_found()) return folder_not_known(get_bin_folder());
+  return copy_installer(get_bin_folder(), false);
+}
 
 }  // namespace installer::logic

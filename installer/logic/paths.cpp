@@ -15,6 +15,7 @@ namespace {
 struct folder_caches {
   std::once_flag product_once, bin_once, updates_once;
   QString product, bin, updates;
+  bool product_found = false;
   std::mutex old_lock;
   QString old_product, old_updates;
 };
@@ -57,9 +58,21 @@ QString get_local_app_data() { return get_shell_folder(CSIDL_LOCAL_APPDATA); }
 
 QString get_product_folder() {
   folder_caches& c = caches();
-  std::call_once(c.product_once,
-                 [&c] { c.product = get_roaming_app_data() + '/' + config_text(config::values::product_path); });
+  std::call_once(c.product_once, [&c] {
+    const QString roaming = get_roaming_app_data(), name = config_text(config::values::product_path);
+    c.product = roaming + '/' + name;
+    c.product_found = !roaming.isEmpty() && !name.isEmpty();
+  });
   return c.product;
+}
+
+bool product_folder_found() {
+  get_product_folder();
+  return caches().product_found;
+}
+
+bool local_product_folder_found() {
+  return !get_local_app_data().isEmpty() && !config_text(config::values::product_path).isEmpty();
 }
 
 QString get_old_product_folder() {

@@ -29,6 +29,14 @@ QString get_old_updates_folder();    // empty when there is no old product
 QString get_settings_folder();
 QString get_key_file_path();
 
+// Whether the product folder (and so every folder built on it) and the local
+// product folder stand on a special folder that was found and a product path
+// that is set. When not, the texts above still name the fallback (such as
+// "/Zintra", the root of the drive on Windows), and nothing may be removed,
+// moved or written there.
+bool product_folder_found();
+bool local_product_folder_found();
+
 QString get_product_exe_name();
 QString get_product_exe_path();
 QString get_installer_exe_name();

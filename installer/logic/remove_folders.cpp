@@ -1,20 +1,16 @@
-#include <QDir>
-
-#include "config/config.h"
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
+#include "platform/remove_folder.h"
 
 namespace installer::logic {
 
 installer::error remove_product_folders() {
-  // Each folder is the application-data folder and the product path; with
-  // either part unknown, the path would name a parent of the product folder.
-  const std::string_view path_value = config::get_config()->string(config::values::product_path);
-  const QString product_path = QString::fromUtf8(path_value.data(), static_cast<int>(path_value.size()));
-  if (product_path.isEmpty()) return installer::error();
-  if (!get_roaming_app_data().isEmpty()) QDir(get_product_folder()).removeRecursively();
-  const QString local = get_local_app_data();
-  if (!local.isEmpty()) QDir(local + '/' + product_path).removeRecursively();
+  // A folder whose application-data folder was not found, or without a
+  // product path, would name a parent of the product folder or the drive's
+  // root: it is left alone. The running installer's file stays (in use) until
+  // the temporary copy removes the product folder.
+  if (product_folder_found()) platform::remove_folder_recursively(get_product_folder().toStdWString());
+  if (local_product_folder_found()) platform::remove_folder_recursively(get_local_product_folder().toStdWString());
   return installer::error();
 }
 

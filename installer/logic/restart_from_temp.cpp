@@ -56,7 +56,12 @@ installer::error restart_from_temp(const QString& folder) {
   return start_temporary_copy({L"-uninstalltmp", folder.toStdWString()});
 }
 
-installer::error uninstall_from_temp() { return restart_from_temp(get_product_folder()); }
+installer::error uninstall_from_temp() {
+  // A product folder on a special folder that was not found names a folder at
+  // the root of the drive: no copy is asked to remove it.
+  if (!product_folder_found()) return installer::error();
+  return restart_from_temp(get_product_folder());
+}
 
 installer::error delete_updates_from_temp() { return start_temporary_copy({L"-delete_updates"}); }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/files.h"
+
 namespace installer::ui {
 
 bool copy_directory(const QString& source, const QString& target) {
@@ -16,7 +18,8 @@ bool copy_directory(const QString& source, const QString& target) {
   }
   for (const QString& name : from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     const QString copy = to.filePath(name);
-    if (QFile::exists(copy)) QFile::remove(copy);
+    // A link there goes as the link; what it points to stays.
+    DeleteFileW(QDir::toNativeSeparators(copy).toStdWString().c_str());
     QFile::copy(from.filePath(name), copy);
   }
   return to.exists();

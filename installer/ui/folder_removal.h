@@ -10,11 +10,14 @@ namespace installer::ui {
 // empty text (an unknown folder) removes nothing.
 void remove_folder_with_retries(const QString& folder);
 
-// "-uninstalltmp": the folder named after it, else the product folder.
+// "-uninstalltmp": the product folder, when the folder named after it is that
+// folder (or none is named); any other folder is refused with a log line.
 void remove_uninstall_folder();
 // "-delete_updates": the updates folder.
+// Neither removes anything when the product folder is not known (its
+// application-data folder was not found); they log that.
 void remove_updates_folder();
-// The exit path: the install folder, one try.
+// The exit path: the install folder, one try; nothing without a known product folder.
 void remove_install_folder();
 
 }  // namespace installer::ui

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <string>
@@ -122,17 +124,50 @@ class installer_run : public zintra_test::product_fixture {
   std::vector<pid_t> started_;
 };
 
-TEST_F(installer_run, uninstalltmp_removes_the_named_folder_and_logs_after_the_command_line) {
-  const std::string victim = path("elsewhere/Zintra");
-  zintra_test::write_file(victim + "/bin/zintra.exe", "x");
-  zintra_test::write_file(product_folder() + "/keep.txt", "k");
-  ASSERT_EQ(run({"-uninstalltmp", victim}), 0);
-  EXPECT_FALSE(zintra_test::exists(victim));
-  EXPECT_TRUE(zintra_test::exists(product_folder() + "/keep.txt"));
-  const auto lines = log_lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], exe() + " -uninstalltmp " + victim);
-  EXPECT_EQ(lines[1], "ok uninstalltmp");
+TEST_F(installer_run, uninstalltmp_removes_only_the_product_folder_and_logs_after_the_command_line) {
+  const std::string product = product_folder();
+  const std::string roaming = installer::logic::get_roaming_app_data().toStdString();
+  struct row {
+    const char* name;
+    std::string folder;  // given after -uninstalltmp
+    bool link_product;   // the product folder is a link to `outside`
+    bool removes;
+  };
+  const std::string outside = path("elsewhere/Zintra");
+  const row rows[] = {
+      {"another folder", outside, false, false},
+      {"the product folder's parent", product + "/..", false, false},
+      {"the profile root", root(), false, false},
+      {"the folder the product folder links to", outside, true, false},
+      {"the product folder through its bin folder", product + "/bin/..", false, true},
+      {"the product folder in Windows form", QString::fromStdString(product).replace('/', '\\').toStdString(), false,
+       true},
+      {"the product folder as a link", product, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove_all(path("AppData"));
+    zintra_test::write_file(outside + "/bin/zintra.exe", "x");
+    zintra_test::write_file(roaming + "/Other/keep.txt", "k");
+    if (r.link_product) {
+      std::filesystem::create_directories(roaming);
+      std::filesystem::create_directory_symlink(outside, product);
+    } else {
+      zintra_test::write_file(product + "/bin/zintra.exe", "x");
+    }
+    ASSERT_EQ(run({"-uninstalltmp", r.folder}), 0);
+    EXPECT_TRUE(zintra_test::exists(outside + "/bin/zintra.exe"));
+    EXPECT_TRUE(zintra_test::exists(roaming + "/Other/keep.txt"));
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(product)), !r.removes);
+    const auto lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], exe() + " -uninstalltmp " + r.folder);
+    EXPECT_EQ(lines[1], "ok uninstalltmp");
+    if (r.removes)
+      EXPECT_EQ(lines.size(), 2u);
+    else
+      EXPECT_EQ(lines.back(), "uninstalltmp: not the product folder, nothing removed: " + r.folder);
+  }
 }
 
 TEST_F(installer_run, uninstalltmp_without_a_folder_removes_the_product_folder) {
@@ -141,6 +176,30 @@ TEST_F(installer_run, uninstalltmp_without_a_folder_removes_the_product_folder) 
     zintra_test::write_file(product_folder() + "/bin/zintra.exe", "x");
     ASSERT_EQ(run(arguments), 0);
     EXPECT_FALSE(zintra_test::exists(product_folder()));
+  }
+}
+
+TEST_F(installer_run, clean_up_modes_remove_nothing_without_the_roaming_folder) {
+  struct row {
+    const char* mode;
+    std::string last_line;
+  };
+  const row rows[] = {
+      {"-uninstalltmp", "uninstalltmp: the product folder is not known, nothing removed"},
+      {"-delete_updates", "delete_updates: the product folder is not known, nothing removed"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    std::filesystem::remove_all(path("AppData/Local/Temp"));
+    zintra_test::write_file(updates_folder() + "/1/zintra.exe", "x");
+    ::setenv("ZINTRA_FAULTS", "SHGetFolderPathW=26", 1);
+    const int code = run({r.mode});
+    ::unsetenv("ZINTRA_FAULTS");
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(zintra_test::exists(updates_folder() + "/1/zintra.exe"));
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], r.last_line);
   }
 }
 

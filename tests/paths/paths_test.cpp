@@ -112,6 +112,8 @@ TEST_F(paths, missing_special_folder_gives_paths_from_the_root_of_the_file_syste
   platform::fault::arm("SHGetFolderPathW", "26");
   EXPECT_EQ(logic::get_roaming_app_data(), QString());
   EXPECT_EQ(logic::get_product_folder(), "/Zintra");
+  EXPECT_FALSE(logic::product_folder_found());
+  EXPECT_TRUE(logic::local_product_folder_found());
 }
 
 // Writes the "path" value of HKCU\Software\<key> with the given raw data.
