@@ -156,6 +156,40 @@ TEST_F(shortcuts, create_twice_overwrites_and_remove_of_nothing_succeeds) {
   EXPECT_FALSE(has_usage_record(L"P:\\bgure\\mvagen.rkr"));
 }
 
+TEST_F(shortcuts, links_in_the_places_of_links_and_pins_are_replaced_not_written_through) {
+  zintra_test::write_file(path("outside/menu/keep.txt"), "keep");
+  zintra_test::write_file(path("outside/Zintra.lnk"), "someone else's");
+  fs::create_directories(path(programs));
+  fs::create_directories(path(taskbar_pins));
+  fs::create_directories(path(start_pins));
+  fs::create_directories(path("Desktop"));
+  struct place {
+    std::string at, to;
+  };
+  const place places[] = {
+      {programs + "/Zintra", path("outside/menu")},             // the menu folder
+      {start_menu + "/Zintra.lnk", path("outside/Zintra.lnk")},  // a link file
+      {"Desktop/Zintra.lnk", path("outside/desktop.lnk")},       // dangling
+      {taskbar_pins + "/Zintra.lnk", path("outside/taskbar.lnk")},
+      {start_pins + "/Zintra.lnk", path("outside/start.lnk")},
+  };
+  for (const place& p : places) fs::create_symlink(p.to, path(p.at));
+
+  ASSERT_EQ(installer::links::create_shortcuts().code(), 0);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(path(programs + "/Zintra"))));
+  for (const std::string& file : {programs + "/Zintra/Zintra.lnk", start_menu + "/Zintra.lnk",
+                                  std::string("Desktop/Zintra.lnk"), taskbar_pins + "/Zintra.lnk",
+                                  start_pins + "/Zintra.lnk"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(file)))) << file;
+    EXPECT_TRUE(link(file).HasMember("target")) << file;
+  }
+  std::set<std::string> outside;
+  for (auto& e : fs::recursive_directory_iterator(path("outside"))) outside.insert(e.path().string());
+  EXPECT_EQ(outside, (std::set<std::string>{path("outside/menu"), path("outside/menu/keep.txt"),
+                                            path("outside/Zintra.lnk")}));
+  EXPECT_EQ(zintra_test::read_file(path("outside/Zintra.lnk")), "someone else's");
+}
+
 TEST_F(shortcuts, com_is_uninitialised_on_every_return) {
   EXPECT_EQ(installer::links::create_shortcuts().code(), 0);
   EXPECT_EQ(platform::com_init_count(), 0);
