@@ -72,6 +72,7 @@ sigset_t asynchronous_signals() {
     if (is_synchronous(sig)) sigdelset(&set, sig);
   return set;
 }
+
 bool is_per_thread(int sig) { return sig == SIGSEGV || sig == SIGFPE || sig == SIGILL; }
 bool is_runtime_signal(int sig) {
   return sig == SIGABRT || sig == SIGINT || sig == SIGTERM || is_per_thread(sig);
