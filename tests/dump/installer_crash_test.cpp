@@ -91,6 +91,24 @@ TEST_F(installer_crash_test, type_2_writes_a_full_memory_dump_that_a_reader_can_
   EXPECT_TRUE(dump_test::search(report, "  libQt5Core\\.so"));
 }
 
+// "family F model M stepping S" of the first processor, as the stack walker
+// reports it; empty when /proc/cpuinfo does not tell.
+std::string cpu_line() {
+  std::string family, model, stepping;
+  for (const std::string& line : dump_test::lines_of(zintra_test::read_file("/proc/cpuinfo"))) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon + 2 > line.size()) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    const std::string value = line.substr(colon + 2);
+    if (key == "cpu family" && family.empty()) family = value;
+    if (key == "model" && model.empty()) model = value;
+    if (key == "stepping" && stepping.empty()) stepping = value;
+  }
+  if (family.empty() || model.empty() || stepping.empty()) return {};
+  return "family " + family + " model " + model + " stepping " + stepping;
+}
+
 // What a crash server does with a dump: symbols from dump_syms of the
 // installer, then the stack walk names the function that crashed, on the
 // thread that the dump names.
@@ -128,6 +146,13 @@ TEST_F(installer_crash_test, dumps_are_symbolicated_with_the_symbols_of_dump_sym
     const std::string frames = dump_test::crashed_frames(report, 3);
     EXPECT_NE(frames.find(std::string("zintrasetup.exe!") + r.function), std::string::npos) << frames;
     EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos);
+    if (std::string(r.function) == "write_to_null") {  // the faulting address, not the instruction's
+      EXPECT_NE(report.find("Crash address: 0x0\n"), std::string::npos) << report.substr(0, 1000);
+    }
+    const std::string cpu = cpu_line();
+    if (!cpu.empty()) {
+      EXPECT_NE(report.find(cpu), std::string::npos) << report.substr(0, 1000);
+    }
   }
 }
 
