@@ -7,6 +7,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,10 +42,37 @@ thread_local crash_frame t_frame;
 thread_local void* t_exception_pointers = nullptr;
 
 constexpr std::size_t alternate_stack_size = 256 * 1024;
+constexpr std::size_t guard_size = 4096;
+
+// The thread that handles a crash, 0 before one.
+std::atomic<pid_t> g_crash_owner{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "used in signal handlers");
 
 pid_t current_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+// Signals the kernel raises on the faulting thread itself: blocking them
+// would turn a fault into the end of the process.
+bool is_synchronous(int sig) { return is_fault(sig) || sig == SIGTRAP || sig == SIGSYS; }
+bool ends_process_by_default(int sig) {
+  switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
+    case SIGTSTP: case SIGTTIN: case SIGTTOU:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Every signal a thread can block without losing its own faults.
+sigset_t asynchronous_signals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (is_synchronous(sig)) sigdelset(&set, sig);
+  return set;
+}
+
 bool is_per_thread(int sig) { return sig == SIGSEGV || sig == SIGFPE || sig == SIGILL; }
 bool is_runtime_signal(int sig) {
   return sig == SIGABRT || sig == SIGINT || sig == SIGTERM || is_per_thread(sig);
@@ -122,6 +150,12 @@ void default_action(int sig, bool from_kernel) {
 }
 
 void on_signal(int sig, siginfo_t* info, void* raw) {
+  const bool from_kernel = is_fault(sig) && info->si_code > 0;
+  if (const pid_t owner = g_crash_owner.load()) {
+    if (owner != current_thread()) platform::crash::park();  // another thread handles a crash
+    if (!from_kernel) return;  // sent from outside during the crash: dropped
+    // A fault inside the crash path: the handlers decide.
+  }
   const int saved_errno = errno;
   const auto* uc = static_cast<const ucontext_t*>(raw);
   crash_frame& frame = t_frame;
@@ -131,16 +165,13 @@ void on_signal(int sig, siginfo_t* info, void* raw) {
   frame.signal = {sig, info->si_code, reinterpret_cast<std::uintptr_t>(info->si_addr)};
   void* previous = t_exception_pointers;
   t_exception_pointers = &frame.pointers;
-  const bool from_kernel = is_fault(sig) && info->si_code > 0;
 
   crt_slot& slot = g_crt[sig];
   const bool applies = is_runtime_signal(sig) && (!is_per_thread(sig) || slot.thread == current_thread());
   if (applies && slot.handler == SIG_IGN) {
     // ignored
   } else if (applies && slot.handler != SIG_DFL) {
-    platform::crt::signal_handler handler = slot.handler;
-    slot.handler = SIG_DFL;
-    handler(sig);
+    slot.handler(sig);
   } else if (is_fault(sig) && g_filter && g_filter(&frame.pointers) == EXCEPTION_CONTINUE_EXECUTION) {
     // the filter let the thread go on
   } else {
@@ -159,22 +190,44 @@ void install_trampoline(int sig) {
   // SA_NODEFER: a fault inside a handler reaches the handler again instead of
   // killing the process, so the handler can still finish its way out.
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = asynchronous_signals();
   if (::sigaction(sig, &sa, nullptr) == 0) g_installed[sig] = true;
 }
 
-void ensure_alternate_stack() {
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-      current.ss_size >= alternate_stack_size)
-    return;
-  void* memory = ::mmap(nullptr, alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return;
-  stack_t stack{};
-  stack.ss_sp = memory;
-  stack.ss_size = alternate_stack_size;
-  if (::sigaltstack(&stack, nullptr) != 0) ::munmap(memory, alternate_stack_size);
-}
+// A thread's own alternate signal stack, above a guard page; given up when
+// the thread ends.
+struct alternate_stack {
+  void* memory = nullptr;
+  alternate_stack() = default;
+  alternate_stack(const alternate_stack&) = delete;
+  alternate_stack& operator=(const alternate_stack&) = delete;
+  ~alternate_stack() {
+    if (!memory) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(memory, guard_size + alternate_stack_size);
+  }
+  void make() {
+    stack_t current{};
+    if (memory || (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+                   current.ss_size >= alternate_stack_size))
+      return;
+    void* m = ::mmap(nullptr, guard_size + alternate_stack_size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return;
+    ::mprotect(m, guard_size, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(m) + guard_size;
+    stack.ss_size = alternate_stack_size;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+      ::munmap(m, guard_size + alternate_stack_size);
+      return;
+    }
+    memory = m;
+  }
+};
+thread_local alternate_stack t_alternate_stack;
 
 // The unwinder loads on its first use; after that it is usable in a handler.
 void prepare_unwinder() {
@@ -299,7 +352,7 @@ signal_handler signal(int sig, signal_handler handler) {
   slot.handler = handler;
   if (is_per_thread(sig)) {
     slot.thread = current_thread();
-    ensure_alternate_stack();
+    platform::crash::prepare_thread();
   }
   install_trampoline(sig);
   return previous;
@@ -310,5 +363,28 @@ signal_handler signal(int sig, signal_handler handler) {
 namespace platform::crash {
 
 const signal_state& current_signal() { return t_frame.signal; }
+
+void prepare_thread() { t_alternate_stack.make(); }
+
+claim claim_crash() {
+  const pid_t self = current_thread();
+  pid_t expected = 0;
+  if (!g_crash_owner.compare_exchange_strong(expected, self)) return expected == self ? claim::again : claim::taken;
+  const sigset_t blocked = asynchronous_signals();
+  ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction current {};
+    if (!ends_process_by_default(sig) || ::sigaction(sig, nullptr, &current) != 0) continue;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) install_trampoline(sig);
+  }
+  return claim::first;
+}
+
+void park() {
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+  for (;;) ::pause();
+}
 
 }  // namespace platform::crash

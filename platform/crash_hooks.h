@@ -8,12 +8,15 @@
 //   it directly, as a software exception.
 // - platform::crt::signal: the runtime's signal(). SIGSEGV, SIGFPE and SIGILL
 //   handlers belong to the calling thread (as on Windows); SIGABRT, SIGINT and
-//   SIGTERM to the process. A handler is reset to SIG_DFL before it is called.
-//   All of them are installed with sigaction on the alternate signal stack; a
-//   thread registering its own handlers gets an alternate stack, so that a
-//   stack overflow on it is still handled (other threads handle a fault on
-//   their own stack). __pxcptinfoptrs gives the pointers of the signal being
-//   handled on the calling thread.
+//   SIGTERM to the process. A handler stays installed while it runs and
+//   after (unlike the Windows runtime, which resets it first: a second signal
+//   during a crash must not end the process with its default action). While
+//   a handler runs, its thread blocks every other catchable signal except the
+//   synchronous faults. All of them run on the alternate signal stack; a
+//   thread registering its own handlers gets one, and every other thread that
+//   runs installer code calls platform::crash::prepare_thread, so that a
+//   stack overflow anywhere is still handled. __pxcptinfoptrs gives the
+//   pointers of the signal being handled on the calling thread.
 // - _set_new_handler: std::set_new_handler; a handler that returns 0 makes
 //   the allocation fail with std::bad_alloc.
 // - set_unexpected: std::set_terminate (an exception that escapes, a noexcept
@@ -138,5 +141,22 @@ struct signal_state {
   std::uintptr_t address;
 };
 const signal_state& current_signal();
+
+// Gives the calling thread an alternate signal stack of its own (once; it is
+// freed when the thread ends), so that a fault on a full stack still reaches
+// the handlers. Every thread that runs installer code calls it first.
+void prepare_thread();
+
+// The crash path's claim on the process. The first thread to claim handles
+// the crash (first): from then on it blocks every catchable signal except
+// the synchronous faults, and every signal whose default action would end
+// the process gets a handler. A signal that reaches any other thread then
+// parks that thread (see park); an asynchronous signal that still reaches
+// the handling thread is dropped; a fault on it reaches the handlers again,
+// whose claim then says again. Every other thread's claim says taken.
+enum class claim { first, again, taken };
+claim claim_crash();
+// Blocks every signal on the calling thread and waits for the process to end.
+[[noreturn]] void park();
 
 }  // namespace platform::crash

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -25,7 +26,8 @@ constexpr std::uintptr_t file_tag = 0x10000;
 constexpr std::uintptr_t process_tag = 0x7FFF0000;  // the own process (GetCurrentProcess)
 
 struct fault_answers {
-  bool load_dbghelp, load_d3d9, create_process, create_directory, create_crash_log, create_dump, create_guid;
+  bool load_dbghelp, load_d3d9, create_process, create_directory, create_crash_log, create_dump, create_guid,
+      writer_fault;
 };
 fault_answers g_faults{};
 
@@ -143,7 +145,10 @@ void prepare_faults() {
   g_faults.create_crash_log = fault::hit("CreateFileW", std::wstring_view(L"crash.log"));
   g_faults.create_dump = fault::hit("CreateFileW", std::wstring_view(L".dmp"));
   g_faults.create_guid = fault::hit("CoCreateGuid");
+  g_faults.writer_fault = fault::hit("MiniDumpWriteDump");
 }
+
+bool writer_fault_armed() { return g_faults.writer_fault; }
 
 int to_utf8(const wchar_t* text, char* out, int capacity) {
   char* p = out;
@@ -200,6 +205,21 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void*)
   if (written) *written = done;
   if (fd < 0) SetLastError(ERROR_INVALID_HANDLE);
   return fd >= 0 && done == size;
+}
+
+BOOL DeleteFileW(LPCWSTR path) {
+  char target[path_capacity];
+  if (!linux_path(path, target)) { SetLastError(ERROR_PATH_NOT_FOUND); return FALSE; }
+  if (::unlink(target) != 0) { set_error_from_errno(errno); return FALSE; }
+  return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  char source[path_capacity], target[path_capacity];
+  if (!linux_path(from, source) || !linux_path(to, target)) { SetLastError(ERROR_PATH_NOT_FOUND); return FALSE; }
+  const unsigned int no_replace = (flags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
+  if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, no_replace) != 0) { set_error_from_errno(errno); return FALSE; }
+  return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -11,7 +11,9 @@
 // answers for these calls in advance:
 //   LoadLibraryW=dbghelp.dll, LoadLibraryW=d3d9.dll, CreateProcessW (subject
 //   "-send_dump"), CreateDirectoryW (subject "reports"), CreateFileW (subjects
-//   "crash.log" and ".dmp"), CoCreateGuid.
+//   "crash.log" and ".dmp"), CoCreateGuid, and MiniDumpWriteDump, which then
+//   does not fail but faults halfway through the dump (a trap instruction), as
+//   a writer in a broken process may.
 
 #include "platform/guid.h"
 #include "platform/windows_types.h"
@@ -25,6 +27,7 @@ constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1u;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1u;
 
 struct STARTUPINFOW {
   DWORD cb;
@@ -38,6 +41,8 @@ struct PROCESS_INFORMATION {
 };
 
 void prepare_faults();
+// Whether the minidump writer is to fault halfway (see above).
+bool writer_fault_armed();
 
 // Paths are Windows-form or Linux paths of at most 4095 UTF-8 bytes.
 BOOL CreateDirectoryW(LPCWSTR path, void* security);
@@ -48,6 +53,9 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* 
 BOOL CloseHandle(HANDLE handle);
 // The file descriptor behind a file handle, -1 for another handle.
 int file_descriptor(HANDLE file);
+BOOL DeleteFileW(LPCWSTR path);
+// Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // The executable's own path in Windows form (module must be null).
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

@@ -16,6 +16,7 @@
 
 #include <thread>
 
+#include "platform/crash_hooks.h"
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -42,6 +43,7 @@ class child_process {
     }
     int fd = pidfd_;
     std::thread([fd] {
+      platform::crash::prepare_thread();
       siginfo_t last{};
       while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &last, WEXITED) < 0 && errno == EINTR) {
       }

@@ -3,6 +3,7 @@
 #include <cpuid.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/utsname.h>
@@ -47,6 +48,7 @@ struct exception_entry {
   std::uint64_t parameters[15];
 };
 struct exception_stream { std::uint32_t thread_id, alignment; exception_entry exception; location context; };
+struct thread_name_entry { std::uint32_t thread_id; std::uint64_t name_rva; };
 struct system_info {
   std::uint16_t architecture, level, revision;
   std::uint8_t processors, product_type;
@@ -57,15 +59,17 @@ struct system_info {
 #pragma pack(pop)
 static_assert(sizeof(header) == 32 && sizeof(directory_entry) == 12 && sizeof(thread_entry) == 48, "layout");
 static_assert(sizeof(module_entry) == 108 && sizeof(exception_stream) == 168 && sizeof(system_info) == 56, "layout");
+static_assert(sizeof(thread_name_entry) == 12, "layout");
 
 constexpr std::uint32_t signature = 0x504D444D;  // "MDMP"
 constexpr std::uint32_t format_version = 0xA793;
 constexpr std::uint32_t thread_list_stream = 3, module_list_stream = 4, memory_list_stream = 5,
                         exception_stream_type = 6, system_info_stream = 7, memory64_list_stream = 9,
+                        thread_name_list_stream = 24,
                         linux_maps_stream = 0x47670009;
 constexpr std::uint16_t architecture_amd64 = 9;
 constexpr std::uint32_t platform_linux = 0x8201;
-constexpr std::uint32_t cv_elf_signature = 0x4C457042;  // "BpEL"
+constexpr std::uint32_t cv_elf_signature = 0x4270454C;  // "LEpB" in the file, the readers' "BpEL" read as a number
 constexpr std::uint32_t dump_requested = 0xFFFFFFFF;
 
 constexpr std::size_t stack_limit = 256 * 1024;
@@ -85,6 +89,7 @@ int g_region_count;
 pid_t g_threads[max_threads];
 int g_thread_count;
 thread_entry g_thread_entries[max_threads];
+thread_name_entry g_thread_names[max_threads];
 module_entry g_modules[max_modules];
 directory_entry g_directory[max_streams];
 int g_stream_count;
@@ -233,16 +238,24 @@ void read_threads() {
   ::close(fd);
 }
 
-// The stack and instruction pointer of a thread blocked in the kernel; false
-// for a running thread.
-bool blocked_registers(pid_t tid, std::uint64_t& sp, std::uint64_t& pc) {
-  char path[64] = "/proc/self/task/";
+// "/proc/self/task/<tid>/<leaf>" into path (64 bytes).
+void task_file(pid_t tid, const char* leaf, char* path) {
+  std::memcpy(path, "/proc/self/task/", 17);
   char digits[16];
   int n = 0;
   for (pid_t v = tid; v > 0 && n < 15; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
   std::size_t len = std::strlen(path);
   while (n > 0) path[len++] = digits[--n];
-  std::memcpy(path + len, "/syscall", 9);
+  path[len++] = '/';
+  const std::size_t leaf_size = std::strlen(leaf);
+  std::memcpy(path + len, leaf, leaf_size + 1);
+}
+
+// The stack and instruction pointer of a thread blocked in the kernel; false
+// for a running thread.
+bool blocked_registers(pid_t tid, std::uint64_t& sp, std::uint64_t& pc) {
+  char path[64];
+  task_file(tid, "syscall", path);
   char text[256];
   if (read_whole(path, text, sizeof text) == 0 || text[0] == 'r') return false;
   const char* words[9];
@@ -312,6 +325,23 @@ void write_memory_list(writer& w) {
   for (int i = 0; i < g_thread_count; ++i)
     if (g_thread_entries[i].stack.memory.size) w.append(&g_thread_entries[i].stack, sizeof(memory_descriptor));
   w.add_stream(memory_list_stream, at, static_cast<std::uint32_t>(w.pos - at));
+}
+
+std::uint32_t append_string(writer& w, const char* utf8);
+
+// Each thread's name as the kernel keeps it (/proc/self/task/<tid>/comm).
+void write_thread_names(writer& w) {
+  for (int i = 0; i < g_thread_count; ++i) {
+    char path[64], name[32];
+    task_file(g_threads[i], "comm", path);
+    const std::size_t size = read_whole(path, name, sizeof name);
+    if (size > 0 && name[size - 1] == '\n') name[size - 1] = '\0';
+    g_thread_names[i] = {static_cast<std::uint32_t>(g_threads[i]), append_string(w, name)};
+  }
+  const std::uint32_t count = static_cast<std::uint32_t>(g_thread_count);
+  const std::uint32_t at = w.append(&count, sizeof count);
+  w.append(g_thread_names, sizeof(thread_name_entry) * static_cast<std::size_t>(g_thread_count));
+  w.add_stream(thread_name_list_stream, at, static_cast<std::uint32_t>(w.pos - at));
 }
 
 bool read_own(std::uint64_t address, void* out, std::size_t size) {
@@ -399,9 +429,11 @@ void write_modules(writer& w) {
     m.base = r.start;
     m.size = static_cast<std::uint32_t>(end - r.start);
     m.name_rva = append_string(w, r.path);
-    const std::uint32_t cv_at = w.append(&cv_elf_signature, 4);
-    w.append(id, id_size);
-    m.cv_record = {static_cast<std::uint32_t>(4 + id_size), cv_at};
+    if (id_size) {  // without a build id the readers can name no symbol file: no record
+      const std::uint32_t cv_at = w.append(&cv_elf_signature, 4);
+      w.append(id, id_size);
+      m.cv_record = {static_cast<std::uint32_t>(4 + id_size), cv_at};
+    }
   }
   const std::uint32_t n = static_cast<std::uint32_t>(count);
   const std::uint32_t at = w.append(&n, 4);
@@ -422,7 +454,10 @@ void write_exception(writer& w, const MINIDUMP_EXCEPTION_INFORMATION& info) {
   if (sig.number != 0) {
     s.exception.code = static_cast<std::uint32_t>(sig.number);
     s.exception.flags = static_cast<std::uint32_t>(sig.code);
-    if (sig.address && (sig.number == 11 || sig.number == 7)) s.exception.address = sig.address;  // SIGSEGV, SIGBUS
+    // A fault the kernel raised is reported at its address (the faulting data
+    // address of SIGSEGV and SIGBUS, the instruction of SIGFPE and SIGILL).
+    if (sig.code > 0 && (sig.number == SIGSEGV || sig.number == SIGBUS || sig.number == SIGFPE || sig.number == SIGILL))
+      s.exception.address = sig.address;
   } else {
     s.exception.code = record && record->ExceptionCode ? record->ExceptionCode : dump_requested;
     s.exception.flags = record ? record->ExceptionFlags : 0;
@@ -449,7 +484,11 @@ void write_system_info(writer& w) {
     s.version_information = a;
     s.feature_information = d;
     s.level = static_cast<std::uint16_t>(((a >> 8) & 0xF) + ((a >> 20) & 0xFF));
-    s.revision = static_cast<std::uint16_t>(((a >> 4) & 0xF) << 8 | (a & 0xF));
+    // The model with its extended bits, which count for families 6 and 15.
+    const unsigned int family = (a >> 8) & 0xF;
+    unsigned int model = (a >> 4) & 0xF;
+    if (family == 0x6 || family == 0xF) model |= ((a >> 16) & 0xF) << 4;
+    s.revision = static_cast<std::uint16_t>(model << 8 | (a & 0xF));
   }
   utsname u{};
   char csd[sizeof u.release + sizeof u.version + sizeof u.machine + 4] = {};
@@ -526,8 +565,10 @@ BOOL MiniDumpWriteDump(HANDLE process, DWORD, HANDLE file, MINIDUMP_TYPE type,
 
   write_system_info(w);
   write_threads(w, exception);
+  write_thread_names(w);
   write_memory_list(w);
   write_modules(w);
+  if (platform::crash_safe::writer_fault_armed()) __builtin_trap();  // tests only: a fault halfway
   if (exception) write_exception(w, *exception);
   for (ULONG i = 0; user && i < user->UserStreamCount; ++i) {
     const MINIDUMP_USER_STREAM& s = user->UserStreamArray[i];

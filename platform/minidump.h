@@ -4,7 +4,9 @@
 // system information, the thread list (each thread's stack memory and the
 // registers that can be had: the full context of the crashing thread, the
 // stack and instruction pointer of a thread blocked in a system call), the
-// module list from /proc/self/maps (with the ELF build id as CodeView record),
+// threads' names, the module list from /proc/self/maps (with the ELF build id
+// as the CodeView record that dump_syms and the stack walkers expect, so that
+// the symbol files of dump_syms are found),
 // the exception stream with the crashing context, the memory list and the
 // user streams. MiniDumpWithFullMemory adds every readable mapping as a
 // Memory64List stream (mappings above 256 MiB, and anything past 1 GiB in all,

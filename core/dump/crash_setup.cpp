@@ -2,16 +2,21 @@
 
 #include <QThreadPool>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "config/config.h"
 #include "config/system_info.h"
 #include "core/dump/crash_handler.h"
 #include "platform/crash_hooks.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 
 namespace core::dump {
@@ -69,6 +74,30 @@ __attribute__((noinline)) int overflow(volatile int depth) {
   return overflow(depth + 1) + block[0];
 }
 
+// Runs f on a thread of the global pool the way the installer's tasks run
+// there, and waits for the pool.
+template <typename F>
+void on_pool(F f, int count = 1) {
+  for (int i = 0; i < count; ++i)
+    QThreadPool::globalInstance()->start([f] {
+      platform::crash::prepare_thread();
+      f();
+    });
+  QThreadPool::globalInstance()->waitForDone();
+}
+
+// Tells the test that the handlers are in place, then waits for its signals,
+// as do two pool threads.
+[[noreturn]] void wait_for_signals() {
+  for (int i = 0; i < 2; ++i)
+    QThreadPool::globalInstance()->start([] {
+      platform::crash::prepare_thread();
+      for (;;) ::pause();
+    });
+  std::ofstream(platform::profile_path("crash_test_waiting")) << ::getpid();
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 void crash_if_asked() {
@@ -80,21 +109,28 @@ void crash_if_asked() {
   if (!asked) return;
   const std::string k = kind;
   if (k == "segv") write_to_null();
-  if (k == "pool") {
-    QThreadPool::globalInstance()->start([] { write_to_null(); });
-    QThreadPool::globalInstance()->waitForDone();
-  }
+  if (k == "pool") on_pool([] { write_to_null(); });
   if (k == "race") {  // several pool threads crash at the same moment
     static std::atomic<bool> go{false};
-    for (int i = 0; i < 4; ++i)
-      QThreadPool::globalInstance()->start([] {
-        while (!go.load()) {
-        }
-        write_to_null();
-      });
-    go = true;
-    QThreadPool::globalInstance()->waitForDone();
+    static std::atomic<int> ready{0};
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    std::thread starter([] {
+      while (ready.load() < 4) {
+      }
+      go = true;
+    });
+    on_pool(
+        [] {
+          ++ready;
+          while (!go.load()) {
+          }
+          write_to_null();
+        },
+        4);
+    starter.join();
   }
+  if (k == "pool_overflow") on_pool([] { overflow(0); });
+  if (k == "wait") wait_for_signals();
   if (k == "fpe") divide_by_zero();
   if (k == "abort") std::abort();
   if (k == "pure") crash_test_types::pure_derived object;

@@ -18,9 +18,10 @@ void install_crash_handler();
 // Tests only: crashes on purpose when "-crash_test" is among the process's
 // arguments and the environment variable ZINTRA_CRASH_TEST names a kind: segv, pool
 // (segv on a thread of the global pool), race (four pool threads at once),
-// fpe, abort, pure, terminate,
-// overflow (stack), debug_print (the debug-output exception, which goes on).
-// Without both, nothing happens.
+// fpe, abort, pure, terminate, overflow (stack), pool_overflow (stack, on a
+// pool thread), debug_print (the debug-output exception, which goes on), wait
+// (writes its process id to "crash_test_waiting" in the profile root and
+// waits for signals). Without both, nothing happens.
 void crash_if_asked();
 
 }  // namespace core::dump

@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstring>
 #include <ctime>
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_path.h"
+#include "platform/crash_hooks.h"
 #include "platform/crash_safe.h"
 #include "platform/d3d9.h"
 #include "platform/minidump.h"
@@ -94,6 +94,21 @@ ULONG adapter_comment(char* out, std::size_t capacity) {
   return size;
 }
 
+// The dump being written: its final name and the name it has until then.
+constexpr std::size_t path_capacity = 4200;
+constexpr const wchar_t* writing_suffix = L".writing";
+wchar_t g_dump_path[path_capacity];
+wchar_t g_writing_path[path_capacity];
+bool g_dump_pending = false;
+
+// A complete dump gets its name; an incomplete one (the disk full) goes.
+void finish_dump(bool complete) {
+  if (!g_dump_pending) return;
+  if (!complete || !cs::MoveFileExW(g_writing_path, g_dump_path, cs::MOVEFILE_REPLACE_EXISTING))
+    cs::DeleteFileW(g_writing_path);
+  g_dump_pending = false;
+}
+
 bool create_folder(const wchar_t* path) {
   return cs::CreateDirectoryW(path, nullptr) || GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS);
 }
@@ -164,18 +179,23 @@ void format_ctime(long long t, char* out) {
 }  // namespace detail
 
 void crash_handler::handle_crash(EXCEPTION_POINTERS* pointers) {
-  static std::atomic<DWORD> owner{0};
-  static std::atomic<bool> relaunch_tried{false};
-  const DWORD self = cs::GetCurrentThreadId();
-  DWORD expected = 0;
-  if (owner.compare_exchange_strong(expected, self)) {
-    write_minidump(pointers);
-  } else if (expected != self) {
-    cs::Sleep(0xFFFFFFFFu);  // another thread handles the crash and ends the process
+  static bool relaunch_tried = false;  // only the handling thread gets past the claim
+  switch (platform::crash::claim_crash()) {
+    case platform::crash::claim::first:
+      write_minidump(pointers);
+      break;
+    case platform::crash::claim::again:
+      // A fault inside the writers: the dump being written is not complete.
+      if (g_dump_pending) cs::DeleteFileW(g_writing_path);
+      g_dump_pending = false;
+      break;
+    case platform::crash::claim::taken:
+      platform::crash::park();  // another thread handles the crash and ends the process
   }
-  // On the owning thread again only after a fault inside the writers: go on
-  // with the relaunch.
-  if (send_dump && !relaunch_tried.exchange(true)) start_send_dump();
+  if (send_dump && !relaunch_tried) {
+    relaunch_tried = true;
+    start_send_dump();
+  }
   cs::TerminateProcess(cs::GetCurrentProcess(), 1);
   for (;;) cs::Sleep(0xFFFFFFFFu);
 }
@@ -194,14 +214,22 @@ void crash_handler::write_minidump(EXCEPTION_POINTERS* pointers) {
   if (FAILED(cs::CoCreateGuid(&guid))) return;
   wchar_t guid_text[40];
   format_guid(guid, guid_text);
-  static wchar_t dump_path[4200];
-  if (!join(dump_path, sizeof dump_path / sizeof *dump_path, {path.dump_prefix.c_str(), guid_text, L".dmp"})) return;
-  HANDLE created = cs::CreateFileW(dump_path, cs::GENERIC_WRITE, 0, nullptr, cs::CREATE_ALWAYS,
+  // The dump is written under a name the upload skips and gets its own name
+  // only when complete.
+  if (!join(g_dump_path, path_capacity, {path.dump_prefix.c_str(), guid_text, L".dmp"}) ||
+      !join(g_writing_path, path_capacity, {g_dump_path, writing_suffix}))
+    return;
+  HANDLE created = cs::CreateFileW(g_writing_path, cs::GENERIC_WRITE, 0, nullptr, cs::CREATE_ALWAYS,
                                    cs::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created == INVALID_HANDLE_VALUE) return;
+  g_dump_pending = true;
   cs::scoped_handle file(created);
   auto write_dump = reinterpret_cast<decltype(&::MiniDumpWriteDump)>(cs::GetProcAddress(dbghelp, "MiniDumpWriteDump"));
-  if (!write_dump) return;
+  if (!write_dump) {  // an empty dump remains
+    file.close();
+    finish_dump(true);
+    return;
+  }
   int type = dump_type == -1 ? 0 : get_dump_type();
   if (type == -1) type = 0;
   static char comment[1100];
@@ -211,8 +239,10 @@ void crash_handler::write_minidump(EXCEPTION_POINTERS* pointers) {
   MINIDUMP_USER_STREAM stream{CommentStreamA, comment_size, comment};
   MINIDUMP_USER_STREAM_INFORMATION user{1, &stream};
   MINIDUMP_CALLBACK_INFORMATION callback{};
-  write_dump(cs::GetCurrentProcess(), cs::GetCurrentProcessId(), file.get(), type, &exception, &user, &callback);
+  const BOOL written =
+      write_dump(cs::GetCurrentProcess(), cs::GetCurrentProcessId(), file.get(), type, &exception, &user, &callback);
   file.close();
+  finish_dump(written);
 }
 
 void crash_handler::write_crash_log() {

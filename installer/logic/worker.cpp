@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "platform/crash_hooks.h"
+
 namespace installer::logic {
 
 namespace {
@@ -35,7 +37,10 @@ void worker::replace_watcher(QFutureWatcher<installer::error>* fresh) {
 }
 
 void worker::run_step(step_function step, chain_continuation next, int progress) {
-  QFuture<installer::error> future = QtConcurrent::run(QThreadPool::globalInstance(), std::move(step));
+  QFuture<installer::error> future = QtConcurrent::run(QThreadPool::globalInstance(), [step = std::move(step)] {
+    platform::crash::prepare_thread();
+    return step();
+  });
   auto* fresh = new QFutureWatcher<installer::error>();
   replace_watcher(fresh);
   connect(fresh, &QFutureWatcher<installer::error>::finished, fresh,

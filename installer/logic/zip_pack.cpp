@@ -9,6 +9,7 @@
 #include "installer/logic/archive_result.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
 #include "installer/logic/sevenzip_header.h"
+#include "platform/crash_hooks.h"
 
 namespace installer::logic {
 namespace {
@@ -46,7 +47,11 @@ void decode_folders(const archive_stream& stream, const sevenzip::database& db, 
     }
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  for (std::size_t t = 1; t < threads; ++t)
+    pool.emplace_back([&work] {
+      platform::crash::prepare_thread();
+      work();
+    });
   work();
   for (auto& t : pool) t.join();
 }

@@ -4,6 +4,7 @@
 
 #include "installer/statistics/stat_body.h"
 #include "installer/statistics/stat_post.h"
+#include "platform/crash_hooks.h"
 
 namespace installer::statisctics {
 
@@ -12,7 +13,10 @@ SendTask::SendTask(const installer::error& error, std::int64_t start_time)
 
 SendTask::~SendTask() = default;
 
-void SendTask::run() { send_stat_report(*data); }
+void SendTask::run() {
+  platform::crash::prepare_thread();
+  send_stat_report(*data);
+}
 
 void send_stat_report(const send_task_data& data) {
   const std::string body = make_stat_body(data);

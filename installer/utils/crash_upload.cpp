@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "installer/logic/paths.h"
 #include "installer/utils/curl_utils.h"
 #include "platform/create_process.h"
+#include "platform/file_claim.h"
 #include "platform/module.h"
 
 namespace installer::utils {
@@ -22,6 +25,7 @@ std::string& test_host() {
   static std::string host;
   return host;
 }
+std::atomic<std::int64_t> test_floor_ms{0};
 
 bool is_eligible(const std::filesystem::directory_entry& entry) {
   std::error_code ec;
@@ -41,6 +45,15 @@ std::string crash_upload_host() {
 void set_crash_upload_host_for_tests(const std::string& host) {
   std::lock_guard<std::mutex> g(host_lock);
   test_host() = host;
+}
+
+void set_upload_time_floor_for_tests(std::chrono::milliseconds floor) { test_floor_ms = floor.count(); }
+
+std::chrono::milliseconds upload_time_limit(std::uint64_t dump_size) {
+  const std::chrono::milliseconds floor =
+      test_floor_ms != 0 ? std::chrono::milliseconds(test_floor_ms.load()) : std::chrono::milliseconds(upload_time_floor);
+  const std::chrono::milliseconds paced(dump_size * 1000 / upload_bytes_per_second);
+  return std::max(floor, paced);
 }
 
 std::string make_crash_upload_url(std::string_view host, std::string_view user_id) {
@@ -71,7 +84,10 @@ bool upload_dump(const std::string& path) {
   curl_mime_type(part, "application/octet-stream");
 
   const std::string url = make_crash_upload_url(crash_upload_host(), "");
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
   set_request_options(curl);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(upload_time_limit(size_error ? 0 : size).count()));
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
@@ -92,6 +108,8 @@ void send_dumps() {
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (!is_eligible(*it)) continue;
     const std::filesystem::path dump = it->path();
+    const platform::file_claim claim(dump.string());
+    if (!claim.held()) continue;  // another run uploads it, or has done so
     std::error_code ignored;
     try {
       std::error_code size_error;

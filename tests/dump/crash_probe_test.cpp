@@ -224,6 +224,25 @@ TEST_F(crash_probe_test, without_a_guid_the_log_is_written_but_no_dump) {
   EXPECT_TRUE(dumps().empty());
 }
 
+// The writer faults halfway: no half-written dump is left for the upload,
+// under any name, and the relaunch and the exit code stay.
+TEST_F(crash_probe_test, a_fault_inside_the_dump_writer_is_survived_without_a_dump) {
+  for (const char* kind : {"segv", "pool", "abort"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(reports());
+    std::filesystem::remove(marker());
+    const auto result = crash(kind, {{"ZINTRA_FAULTS", "MiniDumpWriteDump"}});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(zintra_test::exists(reports() + "/crash.log"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(reports()))
+      if (entry.path().filename() != "crash.log") left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_TRUE(dump_test::wait_for(marker(), true, 10)) << "-send_dump was not started";
+  }
+}
+
 TEST_F(crash_probe_test, two_crashes_leave_one_log_and_two_dumps) {
   EXPECT_EQ(crash("segv").code, 1);
   zintra_test::write_file(reports() + "/crash.log", "old");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@ extern char** environ;
 
 namespace dump_test {
 
-run_result run(const std::string& program, const std::vector<std::string>& arguments,
-               const std::map<std::string, std::string>& env) {
+namespace {
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& env) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -31,11 +34,16 @@ run_result run(const std::string& program, const std::vector<std::string>& argum
   envp.push_back(nullptr);
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-
-  run_result result;
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// Waits for the process, calling `meanwhile` every round; kills it after `seconds`.
+template <typename F>
+run_result wait_for_end(pid_t pid, double seconds, F meanwhile) {
+  run_result result;
+  if (pid <= 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -43,11 +51,40 @@ run_result run(const std::string& program, const std::vector<std::string>& argum
       ::waitpid(pid, &status, 0);
       return result;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    meanwhile();
   }
   result.exited = WIFEXITED(status);
   result.code = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+run_result run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& env) {
+  return wait_for_end(spawn(program, arguments, env), 60,
+                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+}
+
+run_result run_storm(const std::string& program, const std::string& kind, const std::string& ready, int first,
+                     const std::vector<int>& burst, const std::string& burst_from,
+                     std::map<std::string, std::string> env) {
+  env["ZINTRA_CRASH_TEST"] = kind;
+  const pid_t pid = spawn(program, {"-crash_test"}, env);
+  bool sent = first == 0;
+  return wait_for_end(pid, 20, [&] {
+    if (!sent) {
+      if (!std::filesystem::exists(ready)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+      }
+      ::kill(pid, first);
+      sent = true;
+    }
+    if (burst_from.empty() || std::filesystem::exists(burst_from))
+      for (int sig : burst) ::kill(pid, sig);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  });
 }
 
 run_result run_crash_test(const std::string& program, const std::string& kind,
@@ -112,6 +149,95 @@ std::string output_of(const std::string& command) {
     ::pclose(pipe);
   }
   return out;
+}
+
+std::string write_symbols(const std::string& tools, const std::string& program, const std::string& folder) {
+  const std::string symbols = output_of("'" + tools + "/dump_syms' '" + program + "' 2>/dev/null");
+  const std::string first = symbols.substr(0, symbols.find('\n'));
+  // MODULE <os> <cpu> <id> <name>
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < first.size();) {
+    const std::size_t end = std::min(first.find(' ', at), first.size());
+    words.push_back(first.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() != 5 || words[0] != "MODULE") return {};
+  const std::string dir = folder + "/" + words[4] + "/" + words[3];
+  std::filesystem::create_directories(dir);
+  if (FILE* out = std::fopen((dir + "/" + words[4] + ".sym").c_str(), "wb")) {
+    std::fwrite(symbols.data(), 1, symbols.size(), out);
+    std::fclose(out);
+  }
+  return words[3];
+}
+
+namespace {
+
+// The quoted value of "  (field) ... = "value"" in a block of minidump_dump's output.
+std::string field(const std::string& block, const std::string& name) {
+  const std::size_t at = block.find("  " + name + " ");
+  if (at == std::string::npos) return {};
+  const std::size_t open = block.find('"', at), end = block.find('\n', at);
+  if (open == std::string::npos || open > end) return {};
+  return block.substr(open + 1, block.rfind('"', end) - open - 1);
+}
+
+// The hexadecimal value of "  name = 0x..." in a block.
+std::string hex_field(const std::string& block, const std::string& name) {
+  const std::size_t at = block.find("\n  " + name + " ");
+  if (at == std::string::npos) return {};
+  const std::size_t value = block.find("0x", at), end = block.find('\n', at + 1);
+  return value < end ? block.substr(value, end - value) : std::string();
+}
+
+// The blocks of minidump_dump's output that start with `title` on a line of their own.
+std::vector<std::string> blocks(const std::string& output, const std::string& title) {
+  std::vector<std::string> out;
+  const std::string start = "\n" + title + "\n";
+  for (std::size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+    const std::size_t end = output.find("\n\n", at + 1);
+    out.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return out;
+}
+
+}  // namespace
+
+module_ids module_of(const std::string& output, const std::string& file_name) {
+  for (const std::string& block : blocks(output, "MDRawModule")) {
+    const std::string code_file = field(block, "(code_file)");
+    if (code_file.size() >= file_name.size() + 1 &&
+        code_file.compare(code_file.size() - file_name.size() - 1, std::string::npos, "/" + file_name) == 0)
+      return {field(block, "(debug_file)"), field(block, "(debug_identifier)"), field(block, "(code_identifier)")};
+  }
+  return {};
+}
+
+std::string crashing_thread_name(const std::string& output) {
+  const auto exceptions = blocks(output, "MDException");
+  if (exceptions.empty()) return {};
+  const std::string id = hex_field(exceptions[0], "thread_id");
+  for (const std::string& block : blocks(output, "MDRawThreadName"))
+    if (!id.empty() && hex_field(block, "thread_id") == id) return field(block, "thread_name");
+  return {};
+}
+
+std::string crashed_frames(const std::string& report, int count) {
+  const std::size_t at = report.find("(crashed)\n");
+  if (at == std::string::npos) return {};
+  std::string frames;
+  int seen = 0;
+  for (std::size_t line = at + 10; line < report.size() && seen < count;) {
+    const std::size_t end = std::min(report.find('\n', line), report.size());
+    const std::string text = report.substr(line, end - line);
+    if (text.empty()) break;  // the next thread
+    if (text.size() > 3 && text[0] == ' ' && text[1] != ' ' && text[3] == ' ') {  // " 0  module!function"
+      frames += text + "\n";
+      ++seen;
+    }
+    line = end + 1;
+  }
+  return frames;
 }
 
 }  // namespace dump_test

@@ -91,6 +91,109 @@ TEST_F(installer_crash_test, type_2_writes_a_full_memory_dump_that_a_reader_can_
   EXPECT_TRUE(dump_test::search(report, "  libQt5Core\\.so"));
 }
 
+// "family F model M stepping S" of the first processor, as the stack walker
+// reports it; empty when /proc/cpuinfo does not tell.
+std::string cpu_line() {
+  std::string family, model, stepping;
+  for (const std::string& line : dump_test::lines_of(zintra_test::read_file("/proc/cpuinfo"))) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon + 2 > line.size()) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    const std::string value = line.substr(colon + 2);
+    if (key == "cpu family" && family.empty()) family = value;
+    if (key == "model" && model.empty()) model = value;
+    if (key == "stepping" && stepping.empty()) stepping = value;
+  }
+  if (family.empty() || model.empty() || stepping.empty()) return {};
+  return "family " + family + " model " + model + " stepping " + stepping;
+}
+
+// What a crash server does with a dump: symbols from dump_syms of the
+// installer, then the stack walk names the function that crashed, on the
+// thread that the dump names.
+TEST_F(installer_crash_test, dumps_are_symbolicated_with_the_symbols_of_dump_syms) {
+  const std::string tools = dump_test::minidump_tools();
+  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  const std::string symbols = path("symbols");
+  const std::string id = dump_test::write_symbols(tools, installer(), symbols);
+  ASSERT_FALSE(id.empty());
+  struct row {
+    const char* kind;
+    const char* function;
+    const char* thread;
+  };
+  for (const row& r : {row{"segv", "write_to_null", "zintrasetup.exe"}, row{"pool", "write_to_null", "Thread (pooled)"},
+                       row{"pool_overflow", "overflow", "Thread (pooled)"}}) {
+    SCOPED_TRACE(r.kind);
+    std::filesystem::remove_all(reports());
+    const auto result = crash(r.kind, {{"ZINTRA_FAULTS", "CreateProcessW"}});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(zintra_test::exists(reports() + "/crash.log"));
+    const auto files = dumps();
+    ASSERT_EQ(files.size(), 1u);
+
+    const std::string listing = dump_test::output_of(tools + "/minidump_dump '" + files[0] + "' 2>/dev/null");
+    const auto ids = dump_test::module_of(listing, "zintrasetup.exe");
+    EXPECT_TRUE(dump_test::search(ids.debug_file, "/zintrasetup\\.exe$")) << ids.debug_file;
+    EXPECT_EQ(ids.debug_identifier, id);
+    EXPECT_TRUE(dump_test::search(ids.code_identifier, "^[0-9a-f]{40}$")) << ids.code_identifier;
+    EXPECT_EQ(dump_test::crashing_thread_name(listing), r.thread);
+
+    const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' '" + symbols +
+                                                    "' 2>/dev/null");
+    const std::string frames = dump_test::crashed_frames(report, 3);
+    EXPECT_NE(frames.find(std::string("zintrasetup.exe!") + r.function), std::string::npos) << frames;
+    EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos);
+    if (std::string(r.function) == "write_to_null") {  // the faulting address, not the instruction's
+      EXPECT_NE(report.find("Crash address: 0x0\n"), std::string::npos) << report.substr(0, 1000);
+    }
+    const std::string cpu = cpu_line();
+    if (!cpu.empty()) {
+      EXPECT_NE(report.find(cpu), std::string::npos) << report.substr(0, 1000);
+    }
+  }
+}
+
+// Signals that arrive while a crash is being handled, and faults on several
+// threads at once: one crash is handled, completely, and the exit code stays 1.
+TEST_F(installer_crash_test, signal_storms_end_in_one_whole_dump_and_exit_code_1) {
+  const std::string tools = dump_test::minidump_tools();
+  struct row {
+    const char* kind;
+    int first;                // sent once the installer waits, 0 for none
+    std::vector<int> burst;   // then sent again and again until it has ended
+    bool burst_in_handler;    // the burst starts once crash.log is there
+  };
+  // Signals without a crash hook end the process as ever when they come
+  // first; once the handler runs they must not.
+  const std::vector<row> rows{{"wait", SIGTERM, {SIGTERM}, false},
+                              {"wait", SIGSEGV, {SIGTERM, SIGINT, SIGABRT}, false},
+                              {"wait", SIGINT, {SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, SIGTERM}, true},
+                              {"race", 0, {}, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.first));
+    std::filesystem::remove_all(reports());
+    std::filesystem::remove(path("crash_test_waiting"));
+    const auto result = dump_test::run_storm(installer(), r.kind, path("crash_test_waiting"), r.first, r.burst,
+                                             r.burst_in_handler ? reports() + "/crash.log" : std::string(),
+                                             {{"QT_QPA_PLATFORM", "offscreen"}, {"ZINTRA_FAULTS", "CreateProcessW"}});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    const auto files = dumps();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(dump_test::files_ending(reports(), ".writing").empty());
+    const std::string dump = zintra_test::read_file(files[0]);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+    if (tools.empty()) continue;
+    const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
+    EXPECT_TRUE(dump_test::search(report, "Crash reason:  SIG(TERM|SEGV|INT|ABRT)")) << report.substr(0, 2000);
+    EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+ \\(crashed\\)\n 0  ")) << report.substr(0, 2000);
+    EXPECT_NE(report.find("Loaded modules:"), std::string::npos);
+  }
+}
+
 TEST_F(installer_crash_test, without_the_test_switch_nothing_crashes) {
   const auto result = dump_test::run(installer(), {"-send_dump"}, {{"ZINTRA_CRASH_TEST", "segv"}});
   EXPECT_TRUE(result.exited);

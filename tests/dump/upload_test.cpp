@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "installer/logic/paths.h"
 #include "installer/utils/crash_upload.h"
+#include "platform/file_claim.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/tls/https_server.h"
@@ -136,6 +143,82 @@ TEST_F(upload_test, a_service_that_never_answers_is_given_up) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 30.0) << "the low-speed limit gives up after 5 s without progress";
   EXPECT_TRUE(zintra_test::exists(d));
+}
+
+TEST(upload_time_limit, one_second_per_64_kib_and_at_least_30_s) {
+  using std::chrono::milliseconds;
+  struct row {
+    std::uint64_t size;
+    milliseconds limit;
+  };
+  for (const row& r : {row{0, milliseconds(30000)}, row{30 * 65536, milliseconds(30000)},
+                       row{31 * 65536, milliseconds(31000)}, row{10485759, milliseconds(159999)}}) {
+    SCOPED_TRACE(r.size);
+    EXPECT_EQ(installer::utils::upload_time_limit(r.size), r.limit);
+  }
+}
+
+// A service that accepts the upload and then answers two bytes a second
+// would hold the run for minutes: the time limit ends it, and the dump stays
+// for the next run.
+TEST_F(upload_test, a_trickling_answer_ends_at_the_time_limit_and_the_dump_stays) {
+  installer::utils::set_upload_time_floor_for_tests(std::chrono::seconds(3));
+  auto server = serve({"--trickle"});
+  const std::string d = dump("a_installer.dmp", 1000);
+  const auto start = std::chrono::steady_clock::now();
+  installer::utils::send_dumps();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  installer::utils::set_upload_time_floor_for_tests(std::chrono::milliseconds(0));
+  std::printf("trickling upload given up after %.1f s (limit 3 s)\n", seconds);
+  EXPECT_LT(seconds, 20.0) << "the answer alone takes over 500 s";
+  EXPECT_TRUE(zintra_test::exists(d));
+  EXPECT_EQ(requests().size(), 1u);
+}
+
+// A dump that another -send_dump run holds is left to it; its hold ends with
+// that process.
+TEST_F(upload_test, a_dump_held_by_another_run_is_not_uploaded_again) {
+  auto server = serve();
+  const std::string held = dump("held_installer.dmp");
+  const std::string free = dump("free_installer.dmp");
+  const std::string ready = path("holding");
+  const pid_t holder = ::fork();
+  if (holder == 0) {  // allocates nothing: other threads may hold the heap's locks
+    const platform::file_claim claim(held);
+    if (claim.held()) ::close(::open(ready.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(dump_test::wait_for(ready, true, 10));
+  installer::utils::send_dumps();
+  EXPECT_TRUE(zintra_test::exists(held));
+  EXPECT_FALSE(zintra_test::exists(free));
+  ASSERT_EQ(requests().size(), 1u);
+  EXPECT_NE(requests()[0].find("filename=\"free_installer.dmp\""), std::string::npos);
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  installer::utils::send_dumps();
+  EXPECT_FALSE(zintra_test::exists(held));
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+using file_claim_test = zintra_test::profile_fixture;
+
+TEST_F(file_claim_test, one_holder_at_a_time_and_none_for_a_missing_file_or_a_link) {
+  const std::string folder = root();
+  const std::string file = folder + "/f";
+  zintra_test::write_file(file, "x");
+  {
+    const platform::file_claim first(file);
+    EXPECT_TRUE(first.held());
+    const platform::file_claim second(file);  // another open file, as in another process
+    EXPECT_FALSE(second.held());
+  }
+  EXPECT_TRUE(platform::file_claim(file).held()) << "released with its owner";
+  EXPECT_FALSE(platform::file_claim(folder + "/missing").held());
+  std::filesystem::create_symlink(file, folder + "/link");
+  EXPECT_FALSE(platform::file_claim(folder + "/link").held());
 }
 
 TEST_F(upload_test, send_dump_process_is_the_own_executable) {

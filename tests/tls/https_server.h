@@ -11,7 +11,7 @@ namespace tls_test {
 
 class https_server {
  public:
-  // extra: further arguments such as "--status", "500", "--record", dir, "--hang".
+  // extra: further arguments such as "--status", "500", "--record", dir, "--hang", "--trickle".
   https_server(const std::string& cert, const std::string& key, const std::vector<std::string>& extra = {});
   ~https_server();
   https_server(const https_server&) = delete;

@@ -2,12 +2,13 @@
 """A local HTTPS server for the tests, on 127.0.0.1 only.
 
 https_server.py --cert C --key K --port-file F [--status N] [--record DIR] [--hang]
-                [--count-connections FILE]
+                [--trickle] [--count-connections FILE]
 
 Writes its port to F once it listens. Every request is answered with status N
 (200 by default) and a short body; with --record the request line, headers and
 body of request i go to DIR/i.request. With --hang it completes the TLS
-handshake, reads the request and never answers. --count-connections appends a
+handshake, reads the request and never answers. With --trickle it answers
+with status N and a long body, two bytes a second. --count-connections appends a
 line to FILE for every accepted connection, before its TLS handshake. It ends
 by itself after 120 s.
 """
@@ -20,6 +21,7 @@ parser.add_argument("--port-file", required=True)
 parser.add_argument("--status", type=int, default=200)
 parser.add_argument("--record")
 parser.add_argument("--hang", action="store_true")
+parser.add_argument("--trickle", action="store_true")
 parser.add_argument("--count-connections")
 args = parser.parse_args()
 
@@ -57,6 +59,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             os.rename(path + ".tmp", path)
         if args.hang:
             time.sleep(120)
+            return
+        if args.trickle:
+            head = ("HTTP/1.1 %d OK\r\nContent-Length: 1000\r\n\r\n" % args.status).encode()
+            for i in range(0, len(head) + 1000, 2):
+                self.wfile.write((head + b"x" * 1000)[i:i + 2])
+                self.wfile.flush()
+                time.sleep(1)
             return
         reply = b"ok"
         self.send_response(args.status)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -142,6 +144,29 @@ TEST(chain_runner, steps_run_one_at_a_time_on_pool_threads) {
   EXPECT_TRUE(rec.finished);
   EXPECT_EQ(most.load(), 1);
   EXPECT_EQ(threads.count(QThread::currentThread()), 0u);
+}
+
+// A stack overflow in a step must still reach the crash handler, which runs
+// on the thread's alternate signal stack.
+TEST(run_step, steps_run_with_an_alternate_signal_stack) {
+  worker_test::signal_recorder rec;
+  std::atomic<std::size_t> size{0};
+  std::atomic<bool> enabled{false};
+  chain links;
+  for (int i = 0; i < 3; ++i)
+    links.push_back({[&] {
+                       stack_t current{};
+                       if (::sigaltstack(nullptr, &current) == 0) {
+                         enabled = !(current.ss_flags & SS_DISABLE);
+                         size = current.ss_size;
+                       }
+                       return installer::error();
+                     },
+                     10 * i, going_on});
+  get_worker()->run_chain(std::move(links));
+  rec.wait_for_end();
+  EXPECT_TRUE(enabled.load());
+  EXPECT_GE(size.load(), 64u * 1024);
 }
 
 TEST(run_step, reports_the_result_and_hands_it_to_the_continuation) {
