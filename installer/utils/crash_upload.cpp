@@ -15,6 +15,8 @@
 #include "installer/utils/curl_utils.h"
 #include "platform/create_process.h"
 #include "platform/file_claim.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "platform/module.h"
 
 namespace installer::utils {
@@ -101,7 +103,12 @@ bool upload_dump(const std::string& path) {
   return result == CURLE_OK && status == 200;
 }
 
+// Through the stand-in, so that a dump is deleted as Windows would delete it.
+void delete_dump(const std::filesystem::path& dump) { DeleteFileW(platform::from_utf8(dump.string()).c_str()); }
+
 void send_dumps() {
+  // Without its shell folder the product folder is a fallback path: nothing there is ours.
+  if (!installer::logic::product_folder_found()) return;
   const std::filesystem::path reports = installer::logic::get_product_folder().toStdString() + "/reports";
   std::error_code ec;
   std::filesystem::directory_iterator it(reports, ec);
@@ -110,13 +117,12 @@ void send_dumps() {
     const std::filesystem::path dump = it->path();
     const platform::file_claim claim(dump.string());
     if (!claim.held()) continue;  // another run uploads it, or has done so
-    std::error_code ignored;
     try {
       std::error_code size_error;
       const auto size = std::filesystem::file_size(dump, size_error);
-      if (size_error || size >= max_dump_size || upload_dump(dump.string())) std::filesystem::remove(dump, ignored);
+      if (size_error || size >= max_dump_size || upload_dump(dump.string())) delete_dump(dump);
     } catch (const std::exception&) {
-      std::filesystem::remove(dump, ignored);
+      delete_dump(dump);
     }
   }
 }
