@@ -12,7 +12,7 @@ void add_font_substitutes() {
     QStringList substitutes;
   } table[] = {
       {"Segoe UI", {"Open Sans", chinese}},
-      {"SF Pro Display", {"Inter Display", "Inter", chinese}},
+      {"SF Pro Display", {"Inter", chinese}},
       {"SF Pro Text", {"Inter", chinese}},
       {"Source Sans Pro", {chinese}},
   };

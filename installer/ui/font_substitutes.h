@@ -1,9 +1,9 @@
 #pragma once
 // The free families that draw the window's fonts here. "Segoe UI" and the SF
 // Pro families have no free files: Open Sans (a humanist sans like Segoe UI)
-// and Inter (a grotesque drawn after SF; Inter Display for SF Pro Display)
-// stand for them. Noto Sans CJK SC draws the Chinese that these and Source
-// Sans Pro lack; it is Source Han Sans, made to sit with Source Sans Pro.
+// and Inter (a grotesque drawn after SF, bundled) stand for them. Noto Sans
+// CJK SC draws the Chinese that these and Source Sans Pro lack; it is Source
+// Han Sans, made to sit with Source Sans Pro.
 
 namespace installer::ui {
 

@@ -36,7 +36,7 @@ constexpr page_case pages[] = {{"start", 0}, {"progress", 1}, {"error", 2}};
 // that draws the scripts (Chinese) those lack.
 QString drawn_family(const QString& requested) {
   if (requested == "Segoe UI") return "Open Sans";
-  if (requested == "SF Pro Display") return "Inter Display";
+  if (requested == "SF Pro Display") return "Inter";
   return requested;  // Source Sans Pro, from the resources
 }
 const QString fallback_family = "Noto Sans CJK SC";
