@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QtGlobal>
 
+#include "installer/ui/font_substitutes.h"
 #include "resources/bundle.h"
 
 namespace installer::ui {
@@ -10,6 +11,7 @@ namespace installer::ui {
 void add_application_fonts() {
   for (const char* font : {":/fonts/SourceSansPro_Regular", ":/fonts/SourceSansPro_Bold", ":/fonts/SFProText_Regular"})
     QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+  add_font_substitutes();
 }
 
 bool check_image_readers() {

@@ -4,7 +4,9 @@
 namespace installer::ui {
 
 // Adds the Source Sans Pro Regular and Bold and the SF Pro Text fonts, in
-// this order; a font that cannot be added is left to Qt's font matching.
+// this order, and registers the free families that stand for the window's
+// fonts (add_font_substitutes); a font that cannot be added is left to Qt's
+// font matching.
 void add_application_fonts();
 
 // Warns on Qt's message output when this system's Qt cannot read the ICO or

@@ -6,6 +6,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "installer/ui/label_height.h"
 #include "installer/ui/product_text.h"
 #include "installer/ui/scale.h"
 #include "installer/ui/support_form_url.h"
@@ -22,14 +23,14 @@ error_page::error_page(QWidget* parent, const installer::error& shown)
   caption->setObjectName("error_page_caption");
   caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   caption->setText(tr("Houston, we have a problem"));
-  caption->setFixedHeight(scale_pixels(72));
+  fit_label_height(caption, scale_pixels(72));
   layout->addWidget(caption);
 
   auto* comment = new QLabel(this);
   comment->setObjectName("error_page_comment");
   comment->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   comment->setText(product_text(config::translations::installer_failed_win));
-  comment->setFixedHeight(scale_pixels(32));
+  fit_label_height(comment, scale_pixels(32));
   layout->addWidget(comment);
   layout->addSpacing(scale_pixels(28));
 

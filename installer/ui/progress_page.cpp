@@ -8,6 +8,7 @@
 
 #include "installer/draw/fade_in.h"
 #include "installer/logic/worker.h"
+#include "installer/ui/label_height.h"
 #include "installer/ui/scale.h"
 
 namespace installer::ui {
@@ -34,9 +35,8 @@ progress_page::progress_page(QWidget* parent)
   layout->addSpacing(scale_pixels(84));
 
   demo_label->setObjectName("progress_page_demo_label");
-  // 307 x 58 dip, growing in height where a translation needs a third line.
-  demo_label->setFixedWidth(scale_pixels(307));
-  demo_label->setMinimumHeight(scale_pixels(58));
+  // 307 x 58 dip; on_timer makes it higher where its caption needs more.
+  demo_label->setFixedSize(scale_pixels(307), scale_pixels(58));
   demo_label->setAlignment(Qt::AlignHCenter);
   demo_label->setWordWrap(true);
   layout->addWidget(demo_label, 0, Qt::AlignHCenter);
@@ -67,6 +67,7 @@ void progress_page::on_progress(int value) { bar->setValue(value); }
 void progress_page::on_timer() {
   const auto& [image, caption] = slides[slide_index];
   demo_label->setText(caption);
+  fit_label_height(demo_label, scale_pixels(58));
   picture->setStyleSheet(scale_style("background-image:url(" + image +
                                      ");background-repeat: no-repeat;background-position: bottom; "
                                      "background-color: #F5F6FA; padding-top: 36dip;"));

@@ -79,7 +79,8 @@ TEST(resources, fonts_carry_their_families) {
   ASSERT_GE(text, 0);
   EXPECT_EQ(QFontDatabase::applicationFontFamilies(regular), QStringList{"Source Sans Pro"});
   EXPECT_EQ(QFontDatabase::applicationFontFamilies(bold), QStringList{"Source Sans Pro"});
-  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(text).isEmpty());
+  // SF Pro Text has no free files; Inter, drawn after it, takes its place.
+  EXPECT_EQ(QFontDatabase::applicationFontFamilies(text), QStringList{"Inter"});
 }
 
 TEST(resources, icon_and_common_sheet_are_compressed_the_rest_stored) {

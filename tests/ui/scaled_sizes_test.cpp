@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 
+#include <cstdlib>
+
 #include "installer/logic/worker.h"
 #include "installer/ui/main_window.h"
 #include "installer/ui/progress_page.h"
@@ -95,6 +97,20 @@ TEST(scaled_sizes, progress_bar_and_slide) {
   if (coefficient() == 2.0) {
     EXPECT_TRUE(slide.contains("padding-top: 72px;"));
   }
+}
+
+TEST(scaled_sizes, progress_caption_keeps_its_width_and_centre_as_it_grows) {
+  // The English caption takes two lines of Source Sans Pro at 23 dip, more
+  // than the 58 dip the caption starts with.
+  main_window window(1, false);
+  window.show();
+  QCoreApplication::processEvents();
+  const auto* caption = window.findChild<QLabel*>("progress_page_demo_label");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->width(), px(307));
+  EXPECT_GT(caption->height(), px(58));
+  const QWidget* page = caption->parentWidget();
+  EXPECT_LE(std::abs(caption->geometry().center().x() - page->rect().center().x()), 1);
 }
 
 }  // namespace
