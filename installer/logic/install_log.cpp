@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/profile.h"
@@ -56,8 +58,9 @@ install_log::install_log() {
 install_log::install_log(without_file) {}
 
 void install_log::write_log(const std::string& text, bool final) {
-  if (path_.empty() || closed_) return;
-  if (std::FILE* file = std::fopen(path_.c_str(), "ab")) {
+  if (closed_) return;
+  // The stand-in without a file keeps the final flag, so the run stays closed.
+  if (std::FILE* file = path_.empty() ? nullptr : std::fopen(path_.c_str(), "ab")) {
     std::fwrite(text.data(), 1, text.size(), file);
     std::fputs("\r\n", file);
     std::fflush(file);
@@ -73,15 +76,20 @@ void install_log::write_log_once(const std::string& text, int code) {
 }
 
 install_log& get_install_log() {
-  // A log that cannot be set up does not stop the run: it goes on without one.
-  static install_log log = []() -> install_log {
+  // A log that cannot be set up does not stop the run: until a later call
+  // manages to set it up, the calls get a stand-in that writes nothing. After
+  // a final write the run writes nothing more, so the set-up is not retried.
+  static std::mutex lock;
+  static std::unique_ptr<install_log> log;
+  static install_log without_log(install_log::without_file{});
+  const std::lock_guard<std::mutex> guard(lock);
+  if (!log && !without_log.closed()) {
     try {
-      return install_log();
+      log = std::make_unique<install_log>();
     } catch (...) {
-      return install_log(install_log::without_file{});
     }
-  }();
-  return log;
+  }
+  return log ? *log : without_log;
 }
 
 }  // namespace installer::logic
