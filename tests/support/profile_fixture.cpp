@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
 
@@ -16,11 +18,22 @@ void profile_fixture::SetUp() {
   ASSERT_NE(made, nullptr);
   root_ = made;
   ::setenv("ZINTRA_PROFILE_ROOT", root_.c_str(), 1);
+  // The user's runtime folder, which holds the pipes, lives in the root too,
+  // so that no socket of a test outlives it.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  saved_runtime_ = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+  const std::string own_runtime = root_ + "/run";
+  ASSERT_EQ(::mkdir(own_runtime.c_str(), 0700), 0);
+  ::setenv("XDG_RUNTIME_DIR", own_runtime.c_str(), 1);
   platform::fault::clear();
 }
 
 void profile_fixture::TearDown() {
   platform::fault::clear();
+  if (saved_runtime_)
+    ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   std::error_code ec;
   if (!std::getenv("ZINTRA_KEEP_PROFILE")) std::filesystem::remove_all(root_, ec);
 }
