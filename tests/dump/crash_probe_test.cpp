@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(crash_probe_test, dump_holds_the_documented_streams) {
 
 TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules) {
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   for (const char* kind : {"segv", "pool"}) {
     SCOPED_TRACE(kind);
     std::filesystem::remove_all(reports());
@@ -187,7 +188,7 @@ TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules
 
 TEST_F(crash_probe_test, abort_is_reported_as_sigabrt) {
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   ASSERT_EQ(crash("abort").code, 1);
   const auto files = dumps();
   ASSERT_EQ(files.size(), 1u);
