@@ -1,7 +1,9 @@
 #pragma once
 // A fresh profile root for every test: created empty before the test, removed
 // after it, with every armed fault cleared. The user's runtime folder
-// ($XDG_RUNTIME_DIR) is "run" in the root during the test.
+// ($XDG_RUNTIME_DIR) is "run" in the root during the test. Before the root is
+// removed, the processes started on it have ended: those still running a few
+// seconds after the test are killed.
 
 #include <gtest/gtest.h>
 
