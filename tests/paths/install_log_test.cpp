@@ -2,6 +2,8 @@
 // once-per-code rule, and runs without a log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -97,6 +99,18 @@ TEST_F(log_file, lines_lost_while_the_file_cannot_be_opened_do_not_stop_later_on
   std::filesystem::remove(log.path());
   log.write_log("after final");
   EXPECT_FALSE(zintra_test::exists(log.path()));
+}
+
+TEST_F(log_file, folder_and_file_have_the_users_rights_whatever_the_umask) {
+  const mode_t old_mask = ::umask(0);
+  install_log log;
+  log.write_log("line");
+  ::umask(old_mask);
+  struct stat folder {}, file {};
+  ASSERT_EQ(::stat(log_folder().c_str(), &folder), 0);
+  ASSERT_EQ(::stat(log.path().c_str(), &file), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0755u);
+  EXPECT_EQ(file.st_mode & 07777, 0644u);
 }
 
 TEST_F(log_file, existing_folder_and_missing_file_are_fine) {
