@@ -74,12 +74,13 @@ mode_t mode_of(const std::string& path) {
 
 class pipe_path : public zintra_test::profile_fixture {
  protected:
-  // A folder below the root whose path is exactly `length` bytes long.
+  // A folder below the root whose path is `length` bytes long (longer when
+  // the root itself is that long already).
   std::string folder_of_length(const std::string& below, std::size_t length) {
     std::string folder = path(below);
-    while (folder.size() < length) folder += '/' + std::string(std::min<std::size_t>(40, length - folder.size() - 1), 'p');
-    folder.resize(length);
-    if (folder.back() == '/') folder.back() = 'q';
+    while (folder.size() + 1 < length)
+      folder += '/' + std::string(std::min<std::size_t>(40, length - folder.size() - 1), 'p');
+    if (folder.size() < length) folder += 'q';
     fs::create_directories(folder);
     return folder;
   }
@@ -112,8 +113,8 @@ TEST_F(pipe_path, fits_and_serves_with_a_long_profile_root_and_temporary_folder)
   ASSERT_FALSE(short_runtime.path.empty());
   const std::string long_root = folder_of_length("roots", 200);
   const std::string long_temp = folder_of_length("temps", 200);
-  ASSERT_EQ(long_root.size(), 200u);
-  ASSERT_EQ(long_temp.size(), 200u);
+  ASSERT_GE(long_root.size(), 200u);
+  ASSERT_GE(long_temp.size(), 200u);
   const scoped_env root_env("ZINTRA_PROFILE_ROOT", long_root);
   const scoped_env temp_env("TMPDIR", long_temp);
   for (const auto& c : cases) {
