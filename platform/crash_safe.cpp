@@ -167,7 +167,7 @@ BOOL CreateDirectoryW(LPCWSTR path, void*) {
   char target[path_capacity];
   if (!linux_path(path, target)) { SetLastError(ERROR_PATH_NOT_FOUND); return FALSE; }
   if (g_faults.create_directory && contains(path, L"reports")) { SetLastError(ERROR_ACCESS_DENIED); return FALSE; }
-  if (::mkdir(target, 0777) != 0) { set_error_from_errno(errno); return FALSE; }
+  if (::mkdir(target, 0755) != 0) { set_error_from_errno(errno); return FALSE; }
   return TRUE;
 }
 

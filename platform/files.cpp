@@ -42,6 +42,15 @@ bool ends_with_exe(const std::string& path) {
 
 mode_t new_file_mode(const std::string& path) { return ends_with_exe(path) ? 0755 : 0644; }
 
+// A copy gets the rights of a new file of the profile, not the source's: a
+// program (a source with an execute bit, or an .exe) 0755, any other file at
+// most 0644 and never more than the source had. So a setuid or world-writable
+// source gives neither to its copy.
+mode_t copy_mode(mode_t source, const std::string& to) {
+  if ((source & 0111) != 0 || ends_with_exe(to)) return 0755;
+  return source & 0644;
+}
+
 class file_object : public platform::kernel_object {
  public:
   file_object(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -68,7 +77,8 @@ std::size_t write_all(int fd, const char* data, std::size_t n) {
   return done;
 }
 
-// Copies the content and permissions of `from` onto `to`; errno on failure.
+// Copies the content of `from` onto `to`, with copy_mode's rights whatever the
+// umask; errno on failure.
 bool copy_file(const std::string& from, const std::string& to, bool exclusive, bool flush) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -79,7 +89,8 @@ bool copy_file(const std::string& from, const std::string& to, bool exclusive, b
     errno = err;
     return false;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (exclusive ? O_EXCL : 0), st.st_mode & 07777);
+  const mode_t mode = copy_mode(st.st_mode, to);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (exclusive ? O_EXCL : 0), mode);
   if (out < 0) {
     int err = errno;
     ::close(in);
@@ -96,7 +107,7 @@ bool copy_file(const std::string& from, const std::string& to, bool exclusive, b
     if (write_all(out, buffer, static_cast<std::size_t>(r)) != static_cast<std::size_t>(r)) { ok = false; break; }
   }
   int err = errno;
-  if (ok) ::fchmod(out, st.st_mode & 07777);
+  if (ok) ::fchmod(out, mode);
   if (ok && flush && ::fsync(out) != 0) { ok = false; err = errno; }
   ::close(in);
   if (::close(out) != 0 && ok) { ok = false; err = errno; }
@@ -108,7 +119,7 @@ bool copy_file(const std::string& from, const std::string& to, bool exclusive, b
 bool record_pending_move(const std::string& from, const std::string& to) {
   std::string file = platform::profile_path("pending_file_renames.txt");
   platform::create_folders(platform::profile_root());
-  std::FILE* f = std::fopen(file.c_str(), "a");
+  std::FILE* f = platform::open_for_append(file);
   if (!f) return false;
   bool ok = std::fprintf(f, "%s\t%s\n", from.c_str(), to.c_str()) > 0;
   return std::fclose(f) == 0 && ok;
@@ -253,3 +264,15 @@ BOOL FlushFileBuffers(HANDLE file) {
   if (platform::fault::hit("FlushFileBuffers", f->path())) return fail(ERROR_WRITE_FAULT);
   return ::fsync(f->fd()) == 0 ? TRUE : fail(error_of(errno));
 }
+
+namespace platform {
+
+std::FILE* open_for_append(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (!file) ::close(fd);
+  return file;
+}
+
+}  // namespace platform

@@ -9,6 +9,9 @@
 // (subject: the path), "WriteFile" and "FlushFileBuffers" (subject: the path
 // the file was opened with).
 
+#include <cstdio>
+#include <string>
+
 #include "platform/windows_types.h"
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
@@ -44,7 +47,9 @@ struct SECURITY_ATTRIBUTES;
 // (a null new name: the deletion) in the profile's pending_file_renames.txt,
 // one "<existing>\t<new name>" line each, for the next start of the system.
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);
-// Copies a file with its permissions; fails with ERROR_FILE_EXISTS when the
+// Copies a file; the copy of a program (a file with an execute bit, or a copy
+// to an .exe) gets 0755, any other file at most 0644 (never more than the
+// source), whatever the source's mode. Fails with ERROR_FILE_EXISTS when the
 // target exists and fail_if_exists is set.
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists);
 // One folder; ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when
@@ -67,3 +72,11 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* overlapped);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
+
+namespace platform {
+
+// std::fopen(path, "ab") for a file of the profile: a new file gets the
+// user's rights (0644) whatever the umask. Null when it cannot be opened.
+std::FILE* open_for_append(const std::string& path);
+
+}  // namespace platform

@@ -1,5 +1,9 @@
 #include "platform/shell_link.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
@@ -195,6 +199,11 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
     // is replaced, not written through.
     std::remove(temp.c_str());
     {
+      // Made with the user's rights whatever the umask; the stream writes into it.
+      if (const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0) {
+        ::fchmod(fd, 0644);
+        ::close(fd);
+      }
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       if (!out) return STG_E_PATHNOTFOUND;
       out << to_json(data_);

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/temp_files.h"
 
@@ -26,7 +29,8 @@ std::filesystem::path find_log_folder() {
   const std::filesystem::path folder = platform::from_windows_path(temp_path() + L"corvane.install");
   for (int pass = 0; pass < folder_search_passes; ++pass) {
     if (std::filesystem::is_directory(folder)) return folder;
-    if (std::filesystem::create_directory(folder)) return folder;
+    if (CreateDirectoryW(platform::to_windows_path(folder.string()).c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("could not create the log folder");
   }
   throw std::runtime_error("could not find directory");
 }
@@ -50,14 +54,15 @@ install_log::install_log() {
   path_.insert(0, (folder / file_name_of_now()).string());
   // A run that started in the same second may have begun this file already:
   // open it for appending, so that its lines stay.
-  if (std::FILE* file = std::fopen(path_.c_str(), "ab")) std::fclose(file);
+  if (std::FILE* file = platform::open_for_append(path_)) std::fclose(file);
 }
 
 install_log::install_log(without_file) {}
 
 void install_log::write_log(const std::string& text, bool final) {
-  if (path_.empty() || closed_) return;
-  if (std::FILE* file = std::fopen(path_.c_str(), "ab")) {
+  if (closed_) return;
+  // The stand-in without a file keeps the final flag, so the run stays closed.
+  if (std::FILE* file = path_.empty() ? nullptr : platform::open_for_append(path_)) {
     std::fwrite(text.data(), 1, text.size(), file);
     std::fputs("\r\n", file);
     std::fflush(file);
@@ -73,15 +78,20 @@ void install_log::write_log_once(const std::string& text, int code) {
 }
 
 install_log& get_install_log() {
-  // A log that cannot be set up does not stop the run: it goes on without one.
-  static install_log log = []() -> install_log {
+  // A log that cannot be set up does not stop the run: until a later call
+  // manages to set it up, the calls get a stand-in that writes nothing. After
+  // a final write the run writes nothing more, so the set-up is not retried.
+  static std::mutex lock;
+  static std::unique_ptr<install_log> log;
+  static install_log without_log(install_log::without_file{});
+  const std::lock_guard<std::mutex> guard(lock);
+  if (!log && !without_log.closed()) {
     try {
-      return install_log();
+      log = std::make_unique<install_log>();
     } catch (...) {
-      return install_log(install_log::without_file{});
     }
-  }();
-  return log;
+  }
+  return log ? *log : without_log;
 }
 
 }  // namespace installer::logic

@@ -36,8 +36,9 @@ class install_log {
   bool closed_ = false;
 };
 
-// The process-wide log, set up on first use. When it cannot be set up, the
-// run goes on without a log: the returned log writes nothing.
+// The process-wide log, set up on first use (thread-safe). While it cannot be
+// set up, the run goes on without a log: the returned stand-in writes nothing,
+// and a later call tries the set-up again.
 install_log& get_install_log();
 
 }  // namespace installer::logic

@@ -12,7 +12,7 @@ installer::error write_autostart(const QString& exe) {
   const QString key_name = get_product_key_name();
   if (!set_text_value(run.get(), key_name, '"' + exe + "\" /startup"))
     return {error_code::set_registry_value,
-            "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run\\" + key_name};
+            "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run " + key_name};
   return {};
 }
 

@@ -244,13 +244,16 @@ TEST_F(peer_test, socket_file_of_a_dead_server_is_taken_over) {
   EXPECT_EQ(send_raw(frame("get_process_id")).reply, own_pid());
 }
 
-TEST_F(peer_test, pipe_lives_below_the_profile_root_for_the_current_user_only) {
+TEST_F(peer_test, pipe_is_reachable_by_the_current_user_only) {
   LocalPeer server(nullptr, true, false);
   ASSERT_TRUE(server.isListening());
   const QFileInfo info(pipe());
-  EXPECT_TRUE(info.absoluteFilePath().startsWith(QString::fromStdString(root()) + "/objects/"));
-  EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-            QFile::Permissions());
+  const QFileInfo folder(info.absolutePath());
+  EXPECT_EQ(folder.ownerId(), ::geteuid());
+  const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                      QFile::ExeOther;
+  EXPECT_EQ(folder.permissions() & others, QFile::Permissions());
+  EXPECT_EQ(info.permissions() & others, QFile::Permissions());
 }
 
 }  // namespace

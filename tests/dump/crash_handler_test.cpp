@@ -6,6 +6,7 @@
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_path.h"
+#include "platform/text.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ class crash_handler_test : public zintra_test::profile_fixture {
     crash_handler::reset_dump_type_for_tests();
     crash_handler::set_crash_handler_disabled(false);
   }
-  std::wstring folder() const { return std::wstring(root().begin(), root().end()) + L"/Zintra"; }
+  std::wstring folder() const { return platform::from_utf8(root()) + L"/Zintra"; }
 };
 
 TEST_F(crash_handler_test, dump_type_follows_the_file_and_is_read_once) {

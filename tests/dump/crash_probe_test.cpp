@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "config/config.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -52,6 +54,22 @@ class crash_probe_test : public zintra_test::profile_fixture {
   }
   std::vector<std::string> dumps() const { return dump_test::files_ending(reports(), ".dmp"); }
 };
+
+TEST_F(crash_probe_test, reports_have_the_users_rights_under_a_umask_of_000) {
+  const mode_t old_mask = ::umask(0);  // the probe inherits it
+  const auto result = crash("segv");
+  ::umask(old_mask);
+  ASSERT_EQ(result.code, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(reports().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  const auto files = dumps();
+  ASSERT_EQ(files.size(), 1u);
+  for (const std::string& file : {files[0], reports() + "/crash.log"}) {
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << file;
+  }
+}
 
 TEST_F(crash_probe_test, main_thread_crash_writes_log_and_dump_relaunches_and_exits_with_1) {
   const auto result = crash("segv");
@@ -165,7 +183,7 @@ TEST_F(crash_probe_test, dump_holds_the_documented_streams) {
 
 TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules) {
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   for (const char* kind : {"segv", "pool"}) {
     SCOPED_TRACE(kind);
     std::filesystem::remove_all(reports());
@@ -187,7 +205,7 @@ TEST_F(crash_probe_test, a_minidump_reader_finds_reason_thread_stack_and_modules
 
 TEST_F(crash_probe_test, abort_is_reported_as_sigabrt) {
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   ASSERT_EQ(crash("abort").code, 1);
   const auto files = dumps();
   ASSERT_EQ(files.size(), 1u);

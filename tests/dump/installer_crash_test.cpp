@@ -12,6 +12,7 @@
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/support/programs.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class installer_crash_test : public zintra_test::profile_fixture {
  protected:
   void SetUp() override {
     profile_fixture::SetUp();
-    if (!std::filesystem::exists(installer())) GTEST_SKIP() << "no " << installer();
+    ZINTRA_REQUIRE(std::filesystem::exists(installer()), "no " << installer());
   }
   std::string reports() const {
     return root() + "/AppData/Roaming/" + std::string(config::get_config()->string(config::values::product_path)) +
@@ -82,7 +83,7 @@ TEST_F(installer_crash_test, type_2_writes_a_full_memory_dump_that_a_reader_can_
   ASSERT_EQ(files.size(), 1u);
   EXPECT_GT(std::filesystem::file_size(files[0]), 4u << 20);
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   const std::string report = dump_test::output_of(tools + "/minidump_stackwalk '" + files[0] + "' 2>/dev/null");
   EXPECT_NE(report.find("Crash reason:  SIGSEGV"), std::string::npos) << report.substr(0, 2000);
   EXPECT_TRUE(dump_test::search(report, "Thread [0-9]+ \\(crashed\\)\n 0  zintrasetup\\.exe \\+ 0x"))

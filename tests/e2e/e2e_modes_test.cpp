@@ -14,6 +14,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class e2e_modes : public e2e::fixture {
  protected:
   void SetUp() override {
     e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    ZINTRA_REQUIRE(QFileInfo::exists(zintra_test::installer_exe()), "the installer executable is not built");
     at = std::make_unique<layout>(root());
   }
 

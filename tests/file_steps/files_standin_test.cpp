@@ -37,13 +37,39 @@ TEST_F(files_standin, delayed_move_is_only_recorded) {
   EXPECT_EQ(zintra_test::read_file(path("pending_file_renames.txt")), path("Temp/setup.exe") + "\t\n");
 }
 
-TEST_F(files_standin, copy_keeps_permissions_and_honours_fail_if_exists) {
-  zintra_test::write_file(path("tool"), "#!/bin/sh\n");
-  ::chmod(path("tool").c_str(), 0750);
-  ASSERT_TRUE(CopyFileW(w("tool").c_str(), w("copy").c_str(), TRUE));
-  struct stat st {};
-  ASSERT_EQ(::stat(path("copy").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0750u);
+TEST_F(files_standin, copy_gives_the_profiles_rights_and_honours_fail_if_exists) {
+  const mode_t old_mask = ::umask(0);
+  const struct {
+    const char* what;
+    const char* target;
+    mode_t source;
+    bool target_exists;  // as a temporary file name made for the copy is
+    mode_t copy;
+  } cases[] = {
+      {"program", "copy", 0750, false, 0755},
+      {"setuid world-writable program", "copy", 04777, false, 0755},
+      {"program onto a made temporary file", "copy.tmp", 0700, true, 0755},
+      {"world-writable file", "copy", 0666, false, 0644},
+      {"private file", "copy", 0600, false, 0600},
+      {"file copied to an .exe", "copy.EXE", 0644, false, 0755},
+      {"file onto a world-writable one", "copy", 0644, true, 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path(c.target));
+    zintra_test::write_file(path("tool"), "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(path("tool").c_str(), c.source), 0);
+    if (c.target_exists) {
+      zintra_test::write_file(path(c.target), "old");
+      ::chmod(path(c.target).c_str(), 0666);
+    }
+    ASSERT_TRUE(CopyFileW(w("tool").c_str(), w(c.target).c_str(), FALSE));
+    struct stat st {};
+    ASSERT_EQ(::stat(path(c.target).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy);
+    EXPECT_EQ(zintra_test::read_file(path(c.target)), "#!/bin/sh\n");
+  }
+  ::umask(old_mask);
   EXPECT_FALSE(CopyFileW(w("tool").c_str(), w("copy").c_str(), TRUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
   EXPECT_FALSE(CopyFileW(w("missing").c_str(), w("other").c_str(), FALSE));

@@ -2,8 +2,12 @@
 // once-per-code rule, and runs without a log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "installer/logic/install_log.h"
 #include "platform/fault_injection.h"
@@ -97,6 +101,18 @@ TEST_F(log_file, lines_lost_while_the_file_cannot_be_opened_do_not_stop_later_on
   EXPECT_FALSE(zintra_test::exists(log.path()));
 }
 
+TEST_F(log_file, folder_and_file_have_the_users_rights_whatever_the_umask) {
+  const mode_t old_mask = ::umask(0);
+  install_log log;
+  log.write_log("line");
+  ::umask(old_mask);
+  struct stat folder {}, file {};
+  ASSERT_EQ(::stat(log_folder().c_str(), &folder), 0);
+  ASSERT_EQ(::stat(log.path().c_str(), &file), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0755u);
+  EXPECT_EQ(file.st_mode & 07777, 0644u);
+}
+
 TEST_F(log_file, existing_folder_and_missing_file_are_fine) {
   std::filesystem::create_directories(log_folder());
   const install_log log;
@@ -133,6 +149,51 @@ TEST_F(process_log, run_goes_on_without_a_log_when_it_cannot_be_set_up) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(zintra_test::read_file(log_folder()), "a file, not a folder");
+}
+
+TEST_F(process_log, a_later_call_sets_the_log_up_once_the_folder_is_usable) {
+  zintra_test::write_file(log_folder(), "a file, not a folder");
+  EXPECT_EXIT(
+      {
+        using installer::logic::get_install_log;
+        get_install_log().write_log("lost");
+        get_install_log().write_log_once("ERROR code: 3.", 3);
+        if (!get_install_log().path().empty()) std::exit(1);
+        std::filesystem::remove(log_folder());
+        auto& log = get_install_log();
+        if (log.path().empty() || &get_install_log() != &log) std::exit(2);
+        log.write_log("command line");
+        get_install_log().write_log_once("ERROR code: 3.", 3);
+        std::exit(zintra_test::read_file(log.path()) == "command line\r\nERROR code: 3.\r\n" ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(process_log, after_a_final_write_without_a_log_none_is_set_up) {
+  zintra_test::write_file(log_folder(), "a file, not a folder");
+  EXPECT_EXIT(
+      {
+        using installer::logic::get_install_log;
+        get_install_log().write_log("error text", true);
+        std::filesystem::remove(log_folder());
+        get_install_log().write_log("ok");
+        std::exit(get_install_log().path().empty() && !zintra_test::exists(log_folder()) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(process_log, threads_that_ask_first_at_once_share_one_log) {
+  EXPECT_EXIT(
+      {
+        std::vector<installer::logic::install_log*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (auto& slot : seen) threads.emplace_back([&slot] { slot = &installer::logic::get_install_log(); });
+        for (auto& thread : threads) thread.join();
+        bool same = !seen.front()->path().empty();
+        for (auto* log : seen) same = same && log == seen.front();
+        std::exit(same ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(process_log, process_log_writes_its_file) {

@@ -159,6 +159,26 @@ TEST_F(registry_steps, autostart_referrer_and_scheme_failures_are_not_reported) 
   EXPECT_FALSE(key_exists(L"Software\\Classes\\zintra"));
 }
 
+TEST_F(registry_steps, each_failure_of_the_autostart_write_has_its_code_and_text) {
+  const failure_case cases[] = {
+      {"Run key", "RegOpenKeyExW", "CurrentVersion\\Run", 7,
+       "open registry key: Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+      {"value", "RegSetValueExW", "CurrentVersion\\Run\\zintra.desktop", 8,
+       "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run zintra.desktop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::fault::clear();
+    platform::fault::arm(c.call, c.subject);
+    const installer::error result = write_autostart("C:\\x\\zintra.exe");
+    EXPECT_EQ(result.code(), c.code);
+    EXPECT_EQ(result.text().toStdString(), c.text);
+  }
+  platform::fault::clear();
+  EXPECT_TRUE(write_autostart("C:\\x\\zintra.exe").is_ok());
+  EXPECT_EQ(hex(run_key, "zintra.desktop"), text_hex("\"C:\\x\\zintra.exe\" /startup"));
+}
+
 TEST_F(registry_steps, remove_takes_the_entries_and_the_own_class_only) {
   ASSERT_TRUE(write_install_registry().is_ok());
   ASSERT_TRUE(write_update_version().is_ok());

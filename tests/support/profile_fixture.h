@@ -1,9 +1,13 @@
 #pragma once
 // A fresh profile root for every test: created empty before the test, removed
-// after it, with every armed fault cleared.
+// after it, with every armed fault cleared. The user's runtime folder
+// ($XDG_RUNTIME_DIR) is "run" in the root during the test. Before the root is
+// removed, the processes started on it have ended: those still running a few
+// seconds after the test are killed.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace zintra_test {
@@ -19,6 +23,7 @@ class profile_fixture : public ::testing::Test {
 
  private:
   std::string root_;
+  std::optional<std::string> saved_runtime_;
 };
 
 // Helpers for tests that check files.

@@ -21,8 +21,8 @@ extern char** environ;
 namespace tls_test {
 
 https_server::https_server(const std::string& cert, const std::string& key, const std::vector<std::string>& extra) {
-  char pattern[] = "/tmp/zintra-https-XXXXXX";
-  const int fd = ::mkstemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "zintra-https-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
   if (fd >= 0) ::close(fd);
   port_file_ = pattern;
   std::filesystem::remove(port_file_);

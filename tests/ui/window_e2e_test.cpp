@@ -18,6 +18,7 @@
 #include "installer/ui/main_window.h"
 #include "platform/fault_injection.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/required.h"
 #include "tests/ui/ui_support.h"
 
 namespace {
@@ -49,7 +50,7 @@ class window_e2e : public ui_test::window_fixture {
   }
 
   void start_installer(QProcess& installer, const QString& faults = {}) {
-    if (!QFileInfo::exists(ZINTRASETUP)) GTEST_SKIP() << "the installer executable is not built";
+    ZINTRA_REQUIRE(QFileInfo::exists(ZINTRASETUP), "the installer executable is not built");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZINTRA_PROFILE_ROOT", QString::fromStdString(root()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
