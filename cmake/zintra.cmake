@@ -1,9 +1,16 @@
-# zintra_library(NAME DIR <dir> [EXCLUDE files...] [DEPS targets...])
-# One static library per source folder: every .cpp directly in <dir> belongs to it.
+# zintra_library(NAME DIR <dirs...> [EXCLUDE files...] [DEPS targets...])
+# One static library per source folder (or per group of folders, as the stand-in's
+# areas): every .cpp directly in one of the <dirs> belongs to it.
 function(zintra_library name)
-  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.S")
-  file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIR}/*.h")
+  cmake_parse_arguments(ARG "" "" "DIR;EXCLUDE;DEPS" ${ARGN})
+  set(sources)
+  set(headers)
+  foreach(dir IN LISTS ARG_DIR)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.S")
+    file(GLOB dir_headers CONFIGURE_DEPENDS "${dir}/*.h")
+    list(APPEND sources ${dir_sources})
+    list(APPEND headers ${dir_headers})
+  endforeach()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "/${ex}$")
   endforeach()

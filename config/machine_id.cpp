@@ -2,7 +2,7 @@
 
 #include "config/config.h"
 #include "config/system_info.h"
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 
 namespace config {
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "config/system_info.h"
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 
 namespace config {
 namespace {

@@ -1,7 +1,7 @@
 #include "config/system_info.h"
 
-#include "platform/short_path.h"
-#include "platform/special_folders.h"
+#include "platform/files/short_path.h"
+#include "platform/shell/special_folders.h"
 
 namespace config {
 

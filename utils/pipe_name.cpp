@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "platform/named_pipe.h"
+#include "platform/process/named_pipe.h"
 
 namespace Utils {
 

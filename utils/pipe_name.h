@@ -10,7 +10,7 @@ namespace Utils {
 QString pipeName(bool _old);
 
 // The local-socket name under which the stand-in's pipe of that name is
-// served (platform/named_pipe.h); empty for an empty name.
+// served (platform/process/named_pipe.h); empty for an empty name.
 QString localServerName(const QString& _pipeName);
 
 }  // namespace Utils

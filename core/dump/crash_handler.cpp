@@ -9,9 +9,9 @@
 
 #include "config/version_info.h"
 #include "core/dump/crash_path.h"
-#include "platform/crash_safe.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/crash/crash_safe.h"
+#include "platform/system/profile.h"
+#include "platform/system/text.h"
 
 namespace core::dump {
 

@@ -12,7 +12,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/crash_hooks.h"
+#include "platform/crash/crash_hooks.h"
 
 namespace core::dump {
 

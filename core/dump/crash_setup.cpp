@@ -15,9 +15,9 @@
 #include "config/config.h"
 #include "config/system_info.h"
 #include "core/dump/crash_handler.h"
-#include "platform/crash_hooks.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/crash/crash_hooks.h"
+#include "platform/system/profile.h"
+#include "platform/system/text.h"
 
 namespace core::dump {
 

@@ -8,10 +8,11 @@
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_path.h"
-#include "platform/crash_hooks.h"
-#include "platform/crash_safe.h"
-#include "platform/d3d9.h"
-#include "platform/minidump.h"
+#include "platform/crash/crash_hooks.h"
+#include "platform/crash/crash_modules.h"
+#include "platform/crash/crash_safe.h"
+#include "platform/crash/d3d9.h"
+#include "platform/crash/minidump.h"
 
 namespace core::dump {
 namespace cs = platform::crash_safe;

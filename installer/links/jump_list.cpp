@@ -1,6 +1,6 @@
 #include "installer/links/win7_features.h"
 
-#include "platform/module.h"
+#include "platform/process/module.h"
 
 namespace installer::links {
 namespace {

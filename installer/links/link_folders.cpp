@@ -3,8 +3,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/shell.h"
+#include "platform/files/files.h"
+#include "platform/shell/shell.h"
 
 namespace installer::links {
 namespace {

@@ -1,7 +1,7 @@
 #include "installer/links/link_names.h"
 
 #include "config/config.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 namespace installer::links {
 namespace {

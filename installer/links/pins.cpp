@@ -1,7 +1,7 @@
 #include "installer/links/pins.h"
 
 #include "installer/links/win7_features.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::links {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 
 namespace installer::links {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/com.h"
-#include "platform/shell_link.h"
+#include "platform/shell/com.h"
+#include "platform/shell/shell_link.h"
 
 namespace installer::links {
 

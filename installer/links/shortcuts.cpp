@@ -7,7 +7,7 @@
 #include "installer/links/user_assist.h"
 #include "installer/links/win7_features.h"
 #include "installer/logic/paths.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::links {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "installer/links/pins.h"
 #include "installer/links/user_assist.h"
-#include "platform/files.h"
-#include "platform/find_files.h"
+#include "platform/files/files.h"
+#include "platform/files/find_files.h"
 
 namespace installer::links {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/shell_link.h"
+#include "platform/shell/shell_link.h"
 
 namespace installer::links {
 

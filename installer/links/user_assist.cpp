@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/scoped_key.h"
+#include "platform/registry/scoped_key.h"
 
 namespace installer::links {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/module.h"
-#include "platform/module_table.h"
+#include "platform/process/module.h"
+#include "platform/process/module_table.h"
 
 namespace installer::links {
 namespace {

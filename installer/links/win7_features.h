@@ -8,12 +8,12 @@
 #include <list>
 #include <string>
 
-#include "platform/com.h"
-#include "platform/shell.h"
-#include "platform/shell_link.h"
-#include "platform/shell_taskbar.h"
-#include "platform/system_info.h"
-#include "platform/user_windows.h"
+#include "platform/shell/com.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/shell_link.h"
+#include "platform/shell/shell_taskbar.h"
+#include "platform/system/system_info.h"
+#include "platform/shell/user_windows.h"
 
 namespace installer::links {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "installer/logic/paths.h"
-#include "platform/process.h"
-#include "platform/scoped_handle.h"
-#include "platform/semaphore.h"
+#include "platform/process/process.h"
+#include "platform/system/scoped_handle.h"
+#include "platform/process/semaphore.h"
 #include "utils/local_peer.h"
 
 namespace installer::logic {

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/files.h"
-#include "platform/module.h"
+#include "platform/files/files.h"
+#include "platform/process/module.h"
 
 namespace installer::logic {
 

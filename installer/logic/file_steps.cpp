@@ -4,7 +4,7 @@
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::logic {
 namespace {

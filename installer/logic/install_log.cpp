@@ -7,9 +7,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/files.h"
-#include "platform/profile.h"
-#include "platform/temp_files.h"
+#include "platform/files/files.h"
+#include "platform/system/profile.h"
+#include "platform/files/temp_files.h"
 
 namespace installer::logic {
 namespace {

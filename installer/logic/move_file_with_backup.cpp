@@ -1,7 +1,7 @@
 #include <QFileInfo>
 
 #include "installer/logic/file_steps.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::logic {
 

@@ -2,8 +2,8 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_values.h"
-#include "platform/create_process.h"
-#include "platform/scoped_handle.h"
+#include "platform/process/create_process.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "config/config.h"
-#include "platform/special_folders.h"
+#include "platform/shell/special_folders.h"
 
 namespace installer::logic {
 namespace {

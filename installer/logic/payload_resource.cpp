@@ -1,7 +1,7 @@
 #include "installer/logic/payload_resource.h"
 
-#include "platform/module.h"
-#include "platform/resources.h"
+#include "platform/process/module.h"
+#include "platform/files/resources.h"
 
 namespace installer::logic {
 

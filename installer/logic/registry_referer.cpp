@@ -1,7 +1,7 @@
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
 #include "installer/logic/registry_values.h"
-#include "platform/module.h"
+#include "platform/process/module.h"
 
 namespace installer::logic {
 namespace {

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "installer/logic/error.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace installer::logic {
 

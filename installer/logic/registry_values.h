@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/scoped_key.h"
+#include "platform/registry/scoped_key.h"
 
 namespace installer::logic {
 

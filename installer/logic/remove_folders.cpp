@@ -1,6 +1,6 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
-#include "platform/remove_folder.h"
+#include "platform/files/remove_folder.h"
 
 namespace installer::logic {
 

@@ -5,7 +5,7 @@
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::logic {
 

@@ -8,7 +8,7 @@
 #include "installer/logic/archive_result.h"
 #include "installer/logic/sevenzip_byte_reader.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 namespace installer::logic::sevenzip {
 namespace {

@@ -3,8 +3,8 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
 #include "installer/ui/option_flags.h"
-#include "platform/create_process.h"
-#include "platform/scoped_handle.h"
+#include "platform/process/create_process.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
 

@@ -4,8 +4,8 @@
 #include "installer/logic/paths.h"
 #include "installer/logic/payload_resource.h"
 #include "installer/logic/zip_pack.h"
-#include "platform/files.h"
-#include "platform/scoped_handle.h"
+#include "platform/files/files.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/crash_hooks.h"
+#include "platform/crash/crash_hooks.h"
 
 namespace installer::logic {
 

@@ -8,7 +8,7 @@
 #include "installer/logic/registry_steps.h"
 #include "installer/logic/worker.h"
 #include "installer/ui/option_flags.h"
-#include "platform/scoped_handle.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
 

@@ -9,7 +9,7 @@
 #include "installer/logic/archive_result.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
 #include "installer/logic/sevenzip_header.h"
-#include "platform/crash_hooks.h"
+#include "platform/crash/crash_hooks.h"
 
 namespace installer::logic {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "installer/statistics/stat_body.h"
 #include "installer/statistics/stat_post.h"
-#include "platform/crash_hooks.h"
+#include "platform/crash/crash_hooks.h"
 
 namespace installer::statisctics {
 

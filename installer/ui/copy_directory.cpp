@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer::ui {
 

@@ -5,8 +5,8 @@
 #include "installer/logic/install_log.h"
 #include "installer/logic/paths.h"
 #include "installer/ui/option_flags.h"
-#include "platform/file_identity.h"
-#include "platform/remove_folder.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/remove_folder.h"
 
 namespace installer::ui {
 namespace {

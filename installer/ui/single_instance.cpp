@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "platform/semaphore.h"
+#include "platform/process/semaphore.h"
 
 namespace installer::ui {
 

@@ -4,7 +4,7 @@
 // that starts a temporary copy of the installer (final update, uninstall)
 // releases it first, so that the copy passes its own guard.
 
-#include "platform/scoped_handle.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::ui {
 

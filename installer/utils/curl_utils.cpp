@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/certs.h"
+#include "platform/system/certs.h"
 
 namespace installer::utils {
 

@@ -1,6 +1,6 @@
 # zintra_embed_payload(<target> [ARCHIVE <file>] [DEPENDS <targets>...])
 # Links a 7z archive into an executable as its resource "FILES.7z" of type
-# "FILES" (see platform/resources.h). Without ARCHIVE it is the product's
+# "FILES" (see platform/files/resources.h). Without ARCHIVE it is the product's
 # payload. The executable is relinked when the archive changes.
 set(ZINTRA_RESOURCE_TABLE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/resource_table.S.in CACHE INTERNAL "")
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/named_pipe.h"
+#include "platform/process/named_pipe.h"
 #include "tests/channel/event_wait.h"
 #include "tests/support/profile_fixture.h"
 #include "utils/local_peer.h"

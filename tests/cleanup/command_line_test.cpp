@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/logic/command_line.h"
-#include "platform/create_process.h"
+#include "platform/process/create_process.h"
 
 namespace {
 

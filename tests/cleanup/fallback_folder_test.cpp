@@ -12,7 +12,7 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/links/config_values.h"
 #include "tests/support/product_fixture.h"
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fault_injection.h"
-#include "platform/file_identity.h"
-#include "platform/files.h"
-#include "platform/profile.h"
-#include "platform/remove_folder.h"
+#include "platform/system/fault_injection.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/files.h"
+#include "platform/system/profile.h"
+#include "platform/files/remove_folder.h"
 #include "tests/support/profile_fixture.h"
 
 extern char** environ;

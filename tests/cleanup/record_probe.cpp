@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 namespace cleanup_test {
 

@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 
 #include "installer/logic/close_running.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/close_running/messenger_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "installer/logic/close_running.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/close_running/messenger_fixture.h"
 #include "utils/pipe_name.h"
 

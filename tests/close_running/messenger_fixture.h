@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "installer/logic/paths.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/support/programs.h"
 

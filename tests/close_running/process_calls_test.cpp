@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fault_injection.h"
-#include "platform/process.h"
-#include "platform/profile.h"
-#include "platform/scoped_handle.h"
+#include "platform/system/fault_injection.h"
+#include "platform/process/process.h"
+#include "platform/system/profile.h"
+#include "platform/system/scoped_handle.h"
 #include "tests/close_running/messenger_fixture.h"
 
 namespace {

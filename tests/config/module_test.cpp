@@ -6,9 +6,9 @@
 #include <climits>
 #include <cwchar>
 
-#include "platform/fault_injection.h"
-#include "platform/module.h"
-#include "platform/profile.h"
+#include "platform/system/fault_injection.h"
+#include "platform/process/module.h"
+#include "platform/system/profile.h"
 
 namespace {
 

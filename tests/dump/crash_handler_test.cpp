@@ -6,7 +6,7 @@
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_path.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

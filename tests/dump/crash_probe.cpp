@@ -18,7 +18,7 @@
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_setup.h"
 #include "installer/utils/crash_upload.h"
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "-send_dump") == 0) {

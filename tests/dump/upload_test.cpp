@@ -14,7 +14,7 @@
 
 #include "installer/logic/paths.h"
 #include "installer/utils/crash_upload.h"
-#include "platform/file_claim.h"
+#include "platform/files/file_claim.h"
 #include "tests/dump/crash_run.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/tls/https_server.h"

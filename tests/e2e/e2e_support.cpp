@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
-#include "platform/semaphore.h"
+#include "platform/process/semaphore.h"
 
 #include <signal.h>
 #include <sys/types.h>

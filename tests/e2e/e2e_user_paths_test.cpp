@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/create_process.h"
-#include "platform/kernel_object.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/process/create_process.h"
+#include "platform/system/kernel_object.h"
+#include "platform/process/process.h"
+#include "platform/system/text.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/files.h"
-#include "platform/kernel_object.h"
-#include "platform/profile.h"
+#include "platform/files/files.h"
+#include "platform/system/kernel_object.h"
+#include "platform/system/profile.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

@@ -9,15 +9,15 @@
 
 #include <rapidjson/document.h>
 
-#include "platform/com.h"
-#include "platform/fault_injection.h"
-#include "platform/module.h"
-#include "platform/module_table.h"
-#include "platform/profile.h"
-#include "platform/shell.h"
-#include "platform/shell_link.h"
-#include "platform/shell_strings.h"
-#include "platform/shell_taskbar.h"
+#include "platform/shell/com.h"
+#include "platform/system/fault_injection.h"
+#include "platform/process/module.h"
+#include "platform/process/module_table.h"
+#include "platform/system/profile.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/shell_link.h"
+#include "platform/shell/shell_strings.h"
+#include "platform/shell/shell_taskbar.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "installer/logic/install_log.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/config/text_forms.h"
 #include "tests/support/profile_fixture.h"
 

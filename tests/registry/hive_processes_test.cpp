@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/registry.h"
-#include "platform/registry_hive.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_hive.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 

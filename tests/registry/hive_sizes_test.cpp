@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 

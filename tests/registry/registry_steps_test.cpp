@@ -9,7 +9,7 @@
 
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/registry/hive_support.h"
 #include "tests/registry/steps_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "config/config.h"
 #include "installer/logic/paths.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/registry/hive_support.h"
 
 namespace zintra_test {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/support/product_fixture.h"
 
 namespace zintra_test {

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_injection.h"
-#include "platform/profile.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/profile.h"
 
 namespace zintra_test {
 namespace {

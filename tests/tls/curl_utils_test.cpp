@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "installer/utils/curl_utils.h"
-#include "platform/certs.h"
-#include "platform/fault_injection.h"
+#include "platform/system/certs.h"
+#include "platform/system/fault_injection.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/tls/https_server.h"
 #include "tests/tls/test_certs.h"

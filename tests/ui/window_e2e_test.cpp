@@ -16,7 +16,7 @@
 #include "installer/logic/worker.h"
 #include "installer/ui/error_page.h"
 #include "installer/ui/main_window.h"
-#include "platform/fault_injection.h"
+#include "platform/system/fault_injection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/required.h"
 #include "tests/ui/ui_support.h"

@@ -11,8 +11,8 @@
 #include "installer/logic/paths.h"
 #include "installer/logic/worker.h"
 #include "installer/ui/option_flags.h"
-#include "platform/fault_injection.h"
-#include "platform/scoped_handle.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/scoped_handle.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/worker/signal_recorder.h"
 

@@ -16,7 +16,7 @@
 
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
-#include "platform/resources.h"
+#include "platform/files/resources.h"
 
 namespace {
 

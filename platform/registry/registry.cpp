@@ -1,0 +1,358 @@
+#include "platform/registry/registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/system/fault_injection.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/registry/registry_text.h"
+
+using platform::registry::hive_key;
+using platform::registry::hive_value;
+
+// An open key: its path below HKEY_CURRENT_USER and the rights it was opened with.
+struct hkey_object {
+  std::vector<std::wstring> path;
+  REGSAM access = 0;
+};
+
+namespace {
+
+struct handle_table {
+  std::mutex lock;
+  std::set<HKEY> open;
+};
+
+handle_table& handles() {
+  static handle_table t;
+  return t;
+}
+
+// The key behind a handle, as a copy (the handle may be closed by another thread).
+bool key_of(HKEY h, hkey_object& key) {
+  if (h == HKEY_CURRENT_USER) {
+    key = hkey_object{{}, KEY_ALL_ACCESS};
+    return true;
+  }
+  auto& t = handles();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (!t.open.count(h)) return false;
+  key = *h;
+  return true;
+}
+
+HKEY new_handle(std::vector<std::wstring> path, REGSAM access) {
+  HKEY h = new hkey_object{std::move(path), access};
+  auto& t = handles();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.open.insert(h);
+  return h;
+}
+
+std::vector<std::wstring> split(LPCWSTR sub_key) {
+  std::vector<std::wstring> parts;
+  if (!sub_key) return parts;
+  std::wstring_view rest(sub_key);
+  while (!rest.empty()) {
+    auto end = rest.find(L'\\');
+    auto part = rest.substr(0, end);
+    if (!part.empty()) parts.emplace_back(part);
+    rest = end == std::wstring_view::npos ? std::wstring_view{} : rest.substr(end + 1);
+  }
+  return parts;
+}
+
+std::wstring joined(const std::vector<std::wstring>& path) {
+  std::wstring text;
+  for (const auto& part : path) {
+    if (!text.empty()) text += L'\\';
+    text += part;
+  }
+  return text;
+}
+
+std::wstring value_subject(const std::vector<std::wstring>& path, LPCWSTR value_name) {
+  return joined(path) + L'\\' + (value_name ? value_name : L"");
+}
+
+std::vector<std::wstring> appended(std::vector<std::wstring> path, const std::vector<std::wstring>& more) {
+  path.insert(path.end(), more.begin(), more.end());
+  return path;
+}
+
+// The key a handle names in a freshly read hive: ERROR_INVALID_HANDLE for an
+// unknown handle, ERROR_KEY_DELETED for a key that is gone.
+LONG resolve(HKEY h, hive_key& root, hkey_object& key, hive_key*& node) {
+  if (!key_of(h, key)) return ERROR_INVALID_HANDLE;
+  node = root.find_path(key.path);
+  return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+bool allowed(const hkey_object& key, REGSAM right) { return (key.access & right) == right; }
+
+const wchar_t* name_or_default(LPCWSTR name) { return name ? name : L""; }
+
+// Copies a name into a caller's buffer of *size characters.
+LONG put_name(const std::wstring& name, LPWSTR buffer, LPDWORD size) {
+  if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+  if (name.size() + 1 > *size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  *size = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+// Hands a value's data to a caller by the size rules of the header.
+LONG put_data(const hive_value& value, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  std::string bytes = platform::registry::to_caller_bytes(value.type, value.data);
+  if (type) *type = value.type;
+  if (!size) return ERROR_SUCCESS;
+  DWORD needed = static_cast<DWORD>(bytes.size());
+  if (data && *size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (data && !bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG delete_tree(HKEY hKey, LPCWSTR lpSubKey, const char* call) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  auto sub = split(lpSubKey);
+  if (platform::fault::hit(call, joined(appended(key.path, sub)))) return ERROR_ACCESS_DENIED;
+  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (sub.empty()) {
+      node->keys.clear();
+      node->values.clear();
+      changed = true;
+      return ERROR_SUCCESS;
+    }
+    std::vector<std::wstring> above(sub.begin(), sub.end() - 1);
+    hive_key* parent = node->find_path(above);
+    if (!parent || !parent->erase_key(sub.back())) return ERROR_FILE_NOT_FOUND;
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  auto path = appended(key.path, split(lpSubKey));
+  if (platform::fault::hit("RegOpenKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
+  hive_key root = platform::registry::load();
+  hive_key* node = nullptr;
+  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+  hive_key* target = root.find_path(path);
+  if (!target) return ERROR_FILE_NOT_FOUND;
+  *phkResult = new_handle(std::move(path), samDesired);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                        const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  auto sub = split(lpSubKey);
+  auto path = appended(key.path, sub);
+  if (platform::fault::hit("RegCreateKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
+  if (!sub.empty() && !allowed(key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  DWORD disposition = REG_OPENED_EXISTING_KEY;
+  LONG result = platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    for (std::size_t i = 0; i < sub.size(); ++i) {
+      hive_key* next = node->find_key(sub[i]);
+      if (!next) {
+        node->keys.push_back(hive_key{sub[i], {}, {}});
+        next = &node->keys.back();
+        disposition = REG_CREATED_NEW_KEY;
+        changed = true;
+      }
+      path[key.path.size() + i] = next->name;
+      node = next;
+    }
+    return ERROR_SUCCESS;
+  });
+  if (result != ERROR_SUCCESS) return result;
+  *phkResult = new_handle(std::move(path), samDesired);
+  if (lpdwDisposition) *lpdwDisposition = disposition;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                         LPDWORD lpcbData) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegQueryValueExW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  hive_key root = platform::registry::load();
+  hive_key* node = nullptr;
+  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+  const hive_value* value = node->find_value(name_or_default(lpValueName));
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  return put_data(*value, lpType, lpData, lpcbData);
+}
+
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegSetValueExW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+  std::string bytes = platform::registry::from_caller_bytes(dwType, lpData, cbData);
+  std::wstring name = name_or_default(lpValueName);
+  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (hive_value* value = node->find_value(name)) {
+      value->type = dwType;
+      value->data = std::move(bytes);
+    } else {
+      node->values.push_back(hive_value{name, dwType, std::move(bytes)});
+    }
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegDeleteValueW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (!node->erase_value(name_or_default(lpValueName))) return ERROR_FILE_NOT_FOUND;
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
+                      LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegEnumKeyExW", joined(key.path))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  hive_key root = platform::registry::load();
+  hive_key* node = nullptr;
+  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+  if (dwIndex >= node->keys.size()) return ERROR_NO_MORE_ITEMS;
+  if (LONG r = put_name(node->keys[dwIndex].name, lpName, lpcchName); r != ERROR_SUCCESS) return r;
+  if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = L'\0';
+  if (lpcchClass) *lpcchClass = 0;
+  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegEnumValueW", joined(key.path))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  hive_key root = platform::registry::load();
+  hive_key* node = nullptr;
+  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+  if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
+  const hive_value& value = node->values[dwIndex];
+  if (LONG r = put_name(value.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS) return r;
+  return put_data(value, lpType, lpData, lpcbData);
+}
+
+LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
+                         LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                         LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                         PFILETIME lpftLastWriteTime) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  if (platform::fault::hit("RegQueryInfoKeyW", joined(key.path))) return ERROR_ACCESS_DENIED;
+  if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  hive_key root = platform::registry::load();
+  hive_key* node = nullptr;
+  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+  DWORD max_key = 0, max_name = 0, max_data = 0;
+  for (const auto& k : node->keys) max_key = std::max<DWORD>(max_key, static_cast<DWORD>(k.name.size()));
+  for (const auto& v : node->values) {
+    max_name = std::max<DWORD>(max_name, static_cast<DWORD>(v.name.size()));
+    max_data = std::max<DWORD>(
+        max_data, static_cast<DWORD>(platform::registry::to_caller_bytes(v.type, v.data).size()));
+  }
+  if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = L'\0';
+  if (lpcchClass) *lpcchClass = 0;
+  if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(node->keys.size());
+  if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = max_key;
+  if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+  if (lpcValues) *lpcValues = static_cast<DWORD>(node->values.size());
+  if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = max_name;
+  if (lpcbMaxValueLen) *lpcbMaxValueLen = max_data;
+  if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "RegDeleteTreeW"); }
+
+LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  auto sub = split(lpSubKey);
+  auto path = appended(key.path, sub);
+  if (platform::fault::hit("RegDeleteKeyW", joined(path))) return ERROR_ACCESS_DENIED;
+  if (path.empty()) return ERROR_ACCESS_DENIED;  // HKEY_CURRENT_USER itself
+  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    std::vector<std::wstring> above(path.begin(), path.end() - 1);
+    hive_key* parent = root.find_path(above);
+    hive_key* target = parent ? parent->find_key(path.back()) : nullptr;
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    if (!target->keys.empty()) return ERROR_ACCESS_DENIED;
+    parent->erase_key(path.back());
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS RegCloseKey(HKEY hKey) {
+  if (hKey == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  {
+    auto& t = handles();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (!t.open.erase(hKey)) return ERROR_INVALID_HANDLE;
+  }
+  delete hKey;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "SHDeleteKeyW"); }
+
+LSTATUS SHDeleteValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValue) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  auto path = appended(key.path, split(lpSubKey));
+  if (platform::fault::hit("SHDeleteValueW", value_subject(path, lpValue))) return ERROR_ACCESS_DENIED;
+  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    hive_key* target = root.find_path(path);
+    if (!target || !target->erase_value(name_or_default(lpValue))) return ERROR_FILE_NOT_FOUND;
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}

@@ -1,0 +1,71 @@
+#include "platform/system/profile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "platform/system/text.h"
+
+namespace platform {
+
+std::string profile_root() {
+  std::string root;
+  if (const char* env = std::getenv("ZINTRA_PROFILE_ROOT"); env && *env) {
+    root = env;
+  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    root = std::string(xdg) + "/zintra-profile";
+  } else {
+    const char* home = std::getenv("HOME");
+    root = std::string(home && *home ? home : "/tmp") + "/.local/share/zintra-profile";
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string profile_path(std::string_view relative) {
+  std::string path = profile_root();
+  if (!relative.empty()) {
+    path += '/';
+    path += relative;
+  }
+  return path;
+}
+
+std::string profile_folder(std::string_view relative) {
+  std::string path = profile_path(relative);
+  create_folders(path);
+  return path;
+}
+
+std::wstring to_windows_path(std::string_view linux_path) {
+  std::wstring path = from_utf8(linux_path);
+  for (auto& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+std::string from_windows_path(std::wstring_view windows_path) {
+  std::string path = to_utf8(windows_path);
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::string entry_path(std::wstring_view windows_path) {
+  std::string path = from_windows_path(windows_path);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool create_folders(const std::string& path) {
+  if (path.empty()) return false;
+  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform
