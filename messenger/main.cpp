@@ -14,8 +14,8 @@
 #include "config/config.h"
 #include "messenger/reluctant_server.h"
 #include "messenger/test_switches.h"
-#include "platform/system/scoped_handle.h"
 #include "platform/process/semaphore.h"
+#include "platform/system/scoped_handle.h"
 #include "utils/local_peer.h"
 #include "utils/pipe_name.h"
 

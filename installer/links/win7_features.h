@@ -12,8 +12,8 @@
 #include "platform/shell/shell.h"
 #include "platform/shell/shell_link.h"
 #include "platform/shell/shell_taskbar.h"
-#include "platform/system/system_info.h"
 #include "platform/shell/user_windows.h"
+#include "platform/system/system_info.h"
 
 namespace installer::links {
 

@@ -12,8 +12,8 @@
 
 #include "installer/logic/paths.h"
 #include "platform/process/process.h"
-#include "platform/system/scoped_handle.h"
 #include "platform/process/semaphore.h"
+#include "platform/system/scoped_handle.h"
 #include "utils/local_peer.h"
 
 namespace installer::logic {

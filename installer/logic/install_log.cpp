@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "platform/files/files.h"
-#include "platform/system/profile.h"
 #include "platform/files/temp_files.h"
+#include "platform/system/profile.h"
 
 namespace installer::logic {
 namespace {

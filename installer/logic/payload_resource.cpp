@@ -1,7 +1,7 @@
 #include "installer/logic/payload_resource.h"
 
-#include "platform/process/module.h"
 #include "platform/files/resources.h"
+#include "platform/process/module.h"
 
 namespace installer::logic {
 

@@ -3,12 +3,12 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/command_line.h"
 #include "installer/logic/paths.h"
-#include "platform/process/create_process.h"
 #include "platform/files/files.h"
-#include "platform/process/module.h"
-#include "platform/system/scoped_handle.h"
-#include "platform/shell/special_folders.h"
 #include "platform/files/temp_files.h"
+#include "platform/process/create_process.h"
+#include "platform/process/module.h"
+#include "platform/shell/special_folders.h"
+#include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
 namespace {

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "installer/logic/cleanup_steps.h"
+#include "installer/logic/option_flags.h"
 #include "installer/logic/paths.h"
-#include "installer/ui/option_flags.h"
 #include "platform/process/create_process.h"
 #include "platform/system/scoped_handle.h"
 
@@ -11,7 +11,7 @@ namespace installer::logic {
 installer::error start_product() {
   const QString program = '"' + get_product_exe_path() + '"';
   std::wstring command = windows_form(program).toStdWString();
-  if (installer::ui::get_option_flags().startup) command += L" /startup";
+  if (get_option_flags().startup) command += L" /startup";
 
   const char* system_root = std::getenv("SystemRoot");
   const std::wstring folder = system_root ? QString::fromLocal8Bit(system_root).toStdWString() : L"C:\\WINDOWS";

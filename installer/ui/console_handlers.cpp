@@ -4,9 +4,9 @@
 #include <QIcon>
 
 #include "installer/logic/install_log.h"
-#include "installer/logic/worker.h"
 #include "installer/ui/load_style.h"
 #include "installer/ui/main_window.h"
+#include "installer/worker/worker.h"
 
 namespace installer::ui {
 

@@ -11,12 +11,12 @@
 #include <QTimer>
 
 #include "installer/logic/install_log.h"
-#include "installer/logic/worker.h"
 #include "installer/ui/error_page.h"
 #include "installer/ui/product_text.h"
 #include "installer/ui/progress_page.h"
 #include "installer/ui/scale.h"
 #include "installer/ui/start_page.h"
+#include "installer/worker/worker.h"
 
 namespace installer::ui {
 main_window::main_window(int page, bool autostart) : QMainWindow(nullptr), stack(new QStackedWidget(this)) {

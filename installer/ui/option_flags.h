@@ -1,36 +1,17 @@
 #pragma once
-// The command-line options of this run: one process-wide record, written once
-// by main before anything reads it and only read afterwards. The record and its
-// accessors are header-only, so that the installation steps read it without
-// linking the front end.
+// The option walk of main: the command-line switches into the record that the
+// installation steps read (installer/logic/option_flags.h), and the mode of
+// the run they select.
 
-#include <QString>
 #include <QStringList>
+
+#include "installer/logic/option_flags.h"
 
 namespace installer::ui {
 
-struct option_flags {
-  bool uninstall = false;       // "-uninstall"
-  bool appx = false;            // "-appx"
-  bool uninstalltmp = false;    // "-uninstalltmp"
-  bool update = false;          // "-update"
-  bool update_final = false;    // "-update_final"
-  bool delete_updates = false;  // "-delete_updates"
-  bool autoupdate = false;      // "-autoupdate" (recorded only)
-  bool nolaunch = false;        // "-nolaunch" (recorded only)
-  bool installsilent = false;   // "-installsilent" (recorded only)
-  bool startup = false;         // "-startup"
-  QString uninstall_folder;     // the argument after "-uninstalltmp"
-};
-
-namespace detail {
-inline option_flags process_option_flags;
-}
-
-// The process-wide record, for reading.
-inline const option_flags& get_option_flags() { return detail::process_option_flags; }
-// Copies the ten flags and the folder text into the process-wide record.
-inline void set_option_flags(const option_flags& flags) { detail::process_option_flags = flags; }
+using installer::logic::get_option_flags;
+using installer::logic::option_flags;
+using installer::logic::set_option_flags;
 
 // What the option walk finds: the record and the autoinstall flag, which is
 // handed to the window and not part of the record.

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "installer/draw/fade_in.h"
-#include "installer/logic/worker.h"
 #include "installer/ui/label_height.h"
 #include "installer/ui/scale.h"
+#include "installer/worker/worker.h"
 
 namespace installer::ui {
 namespace {

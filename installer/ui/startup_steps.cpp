@@ -8,14 +8,14 @@
 #include "config/config.h"
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_setup.h"
-#include "installer/logic/worker.h"
-#include "installer/statistics/send_task.h"
-#include "installer/utils/crash_upload.h"
 #include "installer/logic/paths.h"
+#include "installer/statistics/send_task.h"
 #include "installer/ui/application_resources.h"
 #include "installer/ui/load_style.h"
 #include "installer/ui/main_window.h"
 #include "installer/ui/window_mode.h"
+#include "installer/utils/crash_upload.h"
+#include "installer/worker/worker.h"
 #include "translate/translator_base.h"
 
 namespace installer::ui {

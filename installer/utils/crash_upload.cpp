@@ -13,11 +13,11 @@
 #include "config/version_info.h"
 #include "installer/logic/paths.h"
 #include "installer/utils/curl_utils.h"
-#include "platform/process/create_process.h"
 #include "platform/files/file_claim.h"
 #include "platform/files/files.h"
-#include "platform/system/text.h"
+#include "platform/process/create_process.h"
 #include "platform/process/module.h"
+#include "platform/system/text.h"
 
 namespace installer::utils {
 namespace {

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/running_images.h"
+#include "platform/files/temp_files.h"  // ERROR_DIRECTORY
 #include "platform/system/fault_injection.h"
 #include "platform/system/kernel_object.h"
 #include "platform/system/profile.h"
-#include "platform/files/running_images.h"
-#include "platform/files/temp_files.h"  // ERROR_DIRECTORY
 #include "platform/system/text.h"
 
 namespace {

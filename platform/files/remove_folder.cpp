@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/running_images.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/files/running_images.h"
 
 namespace platform {
 namespace {

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/shell/special_folders.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/shell/special_folders.h"
 #include "platform/system/system_info.h"
 
 DWORD GetTempPathW(DWORD size, LPWSTR buffer) {

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "platform/system/fault_injection.h"
 #include "platform/process/module_table.h"
+#include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 

@@ -4,11 +4,11 @@
 #include <cwctype>
 #include <string>
 
-#include "platform/system/fault_injection.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/shell_strings.h"
-#include "platform/system/text.h"
 #include "platform/shell/user_windows.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // (K32EnumProcesses with an empty subject), so that a test can fail one
 // process by its id ("pid=1234|") or by its executable's path.
 
-#include "platform/system/kernel_object.h"
 #include "platform/process/semaphore.h"  // SYNCHRONIZE, the right to wait, shared by every waitable object
+#include "platform/system/kernel_object.h"
 #include "platform/system/windows_types.h"
 
 constexpr DWORD PROCESS_TERMINATE = 0x0001u;

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unistd.h>
 
-#include "platform/system/fault_injection.h"
 #include "platform/files/file_lock.h"
+#include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/system/fault_injection.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/registry/registry_text.h"
+#include "platform/system/fault_injection.h"
 
 using platform::registry::hive_key;
 using platform::registry::hive_value;

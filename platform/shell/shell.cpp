@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/system/fault_injection.h"
-#include "platform/system/profile.h"
 #include "platform/shell/shell_link.h"
 #include "platform/shell/shell_strings.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/profile.h"
 #include "platform/system/text.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 
 #include "installer/logic/payload_resource.h"
 #include "installer/logic/zip_pack.h"
-#include "platform/system/fault_injection.h"
 #include "platform/files/resources.h"
+#include "platform/system/fault_injection.h"
 #include "tests/archive/archive_maker.h"
 
 namespace {

@@ -16,11 +16,11 @@
 
 #include "config/config.h"
 #include "installer/logic/cleanup_steps.h"
+#include "installer/logic/option_flags.h"
 #include "installer/logic/paths.h"
-#include "installer/ui/option_flags.h"
+#include "platform/registry/registry.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/registry/registry.h"
 #include "tests/cleanup/record_probe.h"
 #include "tests/links/config_values.h"
 #include "tests/support/product_fixture.h"
@@ -35,11 +35,11 @@ class cleanup_steps : public zintra_test::product_fixture {
  protected:
   void SetUp() override {
     product_fixture::SetUp();
-    installer::ui::set_option_flags({});
+    installer::logic::set_option_flags({});
     ::unsetenv("SystemRoot");
   }
   void TearDown() override {
-    installer::ui::set_option_flags({});
+    installer::logic::set_option_flags({});
     ::unsetenv("SystemRoot");
     product_fixture::TearDown();
   }
@@ -264,9 +264,9 @@ TEST_F(cleanup_steps, product_starts_without_arguments_in_the_windows_folder) {
 
 TEST_F(cleanup_steps, product_starts_with_startup_when_the_installer_got_it) {
   place_probe(product_exe());
-  installer::ui::option_flags flags;
+  installer::logic::option_flags flags;
   flags.startup = true;
-  installer::ui::set_option_flags(flags);
+  installer::logic::set_option_flags(flags);
   const std::string system_root = path("Windows Root");
   fs::create_directories(system_root);
   ::setenv("SystemRoot", system_root.c_str(), 1);

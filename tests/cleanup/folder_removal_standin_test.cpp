@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/system/fault_injection.h"
 #include "platform/files/file_identity.h"
 #include "platform/files/files.h"
-#include "platform/system/profile.h"
 #include "platform/files/remove_folder.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/profile.h"
 #include "tests/support/profile_fixture.h"
 
 extern char** environ;

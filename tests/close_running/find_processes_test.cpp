@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "installer/logic/close_running.h"
-#include "platform/system/fault_injection.h"
 #include "platform/process/process.h"
+#include "platform/system/fault_injection.h"
 #include "tests/close_running/messenger_fixture.h"
 
 namespace {

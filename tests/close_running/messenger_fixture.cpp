@@ -1,7 +1,7 @@
 #include "tests/close_running/messenger_fixture.h"
 
-#include "platform/system/fault_injection.h"
 #include "platform/process/process.h"
+#include "platform/system/fault_injection.h"
 
 namespace zintra_test {
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/system/fault_injection.h"
 #include "platform/process/process.h"
+#include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/scoped_handle.h"
 #include "tests/close_running/messenger_fixture.h"

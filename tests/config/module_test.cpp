@@ -6,8 +6,8 @@
 #include <climits>
 #include <cwchar>
 
-#include "platform/system/fault_injection.h"
 #include "platform/process/module.h"
+#include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 
 namespace {

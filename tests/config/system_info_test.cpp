@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "config/system_info.h"
+#include "platform/shell/special_folders.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/shell/special_folders.h"
 #include "platform/system/system_info.h"
 #include "tests/support/profile_fixture.h"
 #include "text_forms.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/process/create_process.h"
-#include "platform/system/kernel_object.h"
 #include "platform/process/process.h"
+#include "platform/system/kernel_object.h"
 #include "platform/system/text.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"

@@ -21,8 +21,8 @@
 
 #include "config/config.h"
 #include "installer/logic/paths.h"
-#include "platform/system/scoped_handle.h"
 #include "platform/process/semaphore.h"
+#include "platform/system/scoped_handle.h"
 #include "tests/support/product_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/process/semaphore.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/scoped_handle.h"
-#include "platform/process/semaphore.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

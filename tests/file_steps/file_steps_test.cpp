@@ -17,8 +17,8 @@
 #include "installer/logic/file_steps.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
-#include "platform/system/fault_injection.h"
 #include "platform/files/resources.h"
+#include "platform/system/fault_injection.h"
 #include "tests/archive/archive_maker.h"
 #include "tests/support/profile_fixture.h"
 

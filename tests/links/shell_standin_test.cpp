@@ -9,15 +9,15 @@
 
 #include <rapidjson/document.h>
 
-#include "platform/shell/com.h"
-#include "platform/system/fault_injection.h"
 #include "platform/process/module.h"
 #include "platform/process/module_table.h"
-#include "platform/system/profile.h"
+#include "platform/shell/com.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/shell_link.h"
 #include "platform/shell/shell_strings.h"
 #include "platform/shell/shell_taskbar.h"
+#include "platform/system/fault_injection.h"
+#include "platform/system/profile.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "config/config.h"
 #include "installer/links/shortcuts.h"
 #include "installer/logic/paths.h"
+#include "platform/registry/registry.h"
 #include "platform/shell/com.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/registry/registry.h"
 #include "tests/links/config_values.h"
 #include "tests/support/product_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <rapidjson/document.h>
 
 #include "installer/links/update_links.h"
+#include "platform/registry/registry.h"
 #include "platform/shell/com.h"
+#include "platform/shell/shell.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/registry/registry.h"
-#include "platform/shell/shell.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

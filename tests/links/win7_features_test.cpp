@@ -6,9 +6,9 @@
 #include <string>
 
 #include "installer/links/win7_features.h"
+#include "platform/shell/shell_link.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
-#include "platform/shell/shell_link.h"
 #include "tests/support/profile_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "config/config.h"
 #include "installer/logic/paths.h"
-#include "platform/system/fault_injection.h"
 #include "platform/registry/registry.h"
+#include "platform/system/fault_injection.h"
 #include "tests/support/product_fixture.h"
 
 namespace logic = installer::logic;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/fault_injection.h"
 #include "platform/registry/registry.h"
+#include "platform/system/fault_injection.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 

@@ -11,12 +11,12 @@
 
 #include <memory>
 
-#include "installer/logic/worker.h"
 #include "installer/ui/error_page.h"
 #include "installer/ui/main_window.h"
 #include "installer/ui/progress_page.h"
 #include "installer/ui/start_page.h"
 #include "installer/ui/window_mode.h"
+#include "installer/worker/worker.h"
 #include "tests/ui/ui_support.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include <cstdlib>
 
-#include "installer/logic/worker.h"
 #include "installer/ui/main_window.h"
 #include "installer/ui/progress_page.h"
 #include "installer/ui/scale.h"
 #include "installer/ui/start_page.h"
+#include "installer/worker/worker.h"
 #include "tests/ui/ui_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "installer/logic/worker.h"
 #include "installer/ui/error_page.h"
 #include "installer/ui/main_window.h"
+#include "installer/worker/worker.h"
 #include "platform/system/fault_injection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/required.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <set>
 
-#include "installer/logic/worker.h"
+#include "installer/worker/worker.h"
 #include "tests/worker/signal_recorder.h"
 
 namespace {

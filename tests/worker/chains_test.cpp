@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
+#include "installer/logic/option_flags.h"
 #include "installer/logic/paths.h"
-#include "installer/logic/worker.h"
-#include "installer/ui/option_flags.h"
+#include "installer/worker/worker.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/scoped_handle.h"
 #include "tests/e2e/e2e_support.h"
@@ -38,9 +38,9 @@ class chains : public e2e::fixture {
     e2e::fixture::TearDown();
   }
   static void set_appx(bool on) {
-    installer::ui::option_flags flags = installer::ui::get_option_flags();
+    installer::logic::option_flags flags = installer::logic::get_option_flags();
     flags.appx = on;
-    installer::ui::set_option_flags(flags);
+    installer::logic::set_option_flags(flags);
   }
   // Notes at every progress value whether the semaphore's owner still holds it.
   void watch(const scoped_handle& owner) {

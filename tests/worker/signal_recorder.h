@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/logic/worker.h"
+#include "installer/worker/worker.h"
 
 namespace worker_test {
 

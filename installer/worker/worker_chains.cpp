@@ -5,9 +5,9 @@
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/close_running.h"
 #include "installer/logic/file_steps.h"
+#include "installer/logic/option_flags.h"
 #include "installer/logic/registry_steps.h"
-#include "installer/logic/worker.h"
-#include "installer/ui/option_flags.h"
+#include "installer/worker/worker.h"
 #include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
@@ -42,7 +42,7 @@ std::function<void()> release(scoped_handle* single_instance) {
 void worker::install_chain() {
   emit progress(5);
   run_chain(install_head(), [this] {
-    if (ui::get_option_flags().appx)
+    if (get_option_flags().appx)
       run_chain({{links::create_shortcuts, 100, testing}});
     else
       run_chain({

@@ -1,4 +1,4 @@
-#include "installer/logic/worker.h"
+#include "installer/worker/worker.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
