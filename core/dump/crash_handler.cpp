@@ -1,7 +1,6 @@
 #include "core/dump/crash_handler.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "config/version_info.h"
 #include "core/dump/crash_path.h"
 #include "platform/crash/crash_safe.h"
+#include "platform/files/files.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 
@@ -43,7 +43,6 @@ crash_handler::~crash_handler() = default;
 void crash_handler::prepare_crash_path() {
   detail::crash_path& p = detail::prepared();
   p.dump_folder = dump_folder;
-  p.dump_folder_linux = platform::from_windows_path(dump_folder);
   p.reports_folder = get_reports_folder() + L"\\";
   p.crash_log = get_crash_log_path();
   p.dump_prefix = p.reports_folder + platform::from_utf8(product_name) + L"_";
@@ -126,8 +125,8 @@ std::wstring crash_handler::get_reports_folder() { return dump_folder + L"\\repo
 std::wstring crash_handler::get_crash_log_path() { return get_reports_folder() + L"\\crash.log"; }
 
 bool crash_handler::folder_exists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::from_windows_path(path).c_str(), &info) == 0 && (info.st_mode & S_IFDIR);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ---- the hooks ----

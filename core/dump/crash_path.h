@@ -9,7 +9,6 @@ namespace core::dump::detail {
 
 struct crash_path {
   std::wstring dump_folder;
-  std::string dump_folder_linux;   // for the existence test
   std::wstring reports_folder;     // with a trailing backslash, as it is created
   std::wstring crash_log;
   std::wstring dump_prefix;        // <reports>\<product name>_

@@ -1,8 +1,6 @@
 // The crash path: handle_crash and its two writers. Nothing here allocates
 // memory or calls anything that is not async-signal-safe.
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <ctime>
 
@@ -205,8 +203,8 @@ void crash_handler::write_minidump(EXCEPTION_POINTERS* pointers) {
   const detail::crash_path& path = detail::prepared();
   HMODULE dbghelp = cs::LoadLibraryW(L"dbghelp.dll");
   if (!dbghelp) return;
-  struct stat info {};
-  const bool folder_there = ::stat(path.dump_folder_linux.c_str(), &info) == 0 && (info.st_mode & S_IFDIR);
+  const DWORD attributes = cs::GetFileAttributesW(path.dump_folder.c_str());
+  const bool folder_there = attributes != cs::INVALID_FILE_ATTRIBUTES && (attributes & cs::FILE_ATTRIBUTE_DIRECTORY);
   if (!folder_there && !create_folder(path.dump_folder.c_str())) return;
   if (!create_folder(path.reports_folder.c_str())) return;
   write_crash_log();

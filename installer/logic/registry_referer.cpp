@@ -26,7 +26,7 @@ QString referer_from_base_name(const QString& base_name) {
 QString referer_from_file_name() {
   constexpr DWORD capacity = 1024;
   wchar_t buffer[capacity] = {};
-  const DWORD length = K32GetModuleBaseNameW(CURRENT_PROCESS_PSEUDO_HANDLE, nullptr, buffer, capacity);
+  const DWORD length = K32GetModuleBaseNameW(GetCurrentProcess(), nullptr, buffer, capacity);
   if (length == 0) return get_product_key_name();
   return referer_from_base_name(QString::fromWCharArray(buffer, static_cast<int>(length)));
 }

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_setup.h"
+#include "core/dump/crash_test.h"
 #include "installer/logic/paths.h"
 #include "installer/statistics/send_task.h"
 #include "installer/ui/application_resources.h"

@@ -214,6 +214,14 @@ BOOL DeleteFileW(LPCWSTR path) {
   return TRUE;
 }
 
+DWORD GetFileAttributesW(LPCWSTR path) {
+  char target[path_capacity];
+  struct stat info {};
+  if (!linux_path(path, target)) { SetLastError(ERROR_PATH_NOT_FOUND); return INVALID_FILE_ATTRIBUTES; }
+  if (::stat(target, &info) != 0) { set_error_from_errno(errno); return INVALID_FILE_ATTRIBUTES; }
+  return S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   char source[path_capacity], target[path_capacity];
   if (!linux_path(from, source) || !linux_path(to, target)) { SetLastError(ERROR_PATH_NOT_FOUND); return FALSE; }

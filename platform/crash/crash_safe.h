@@ -27,6 +27,8 @@ constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1u;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10u;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1u;
 
 struct STARTUPINFOW {
@@ -58,6 +60,9 @@ BOOL CloseHandle(HANDLE handle);
 // The file descriptor behind a file handle, -1 for another handle.
 int file_descriptor(HANDLE file);
 BOOL DeleteFileW(LPCWSTR path);
+// FILE_ATTRIBUTE_DIRECTORY or FILE_ATTRIBUTE_NORMAL, following links;
+// INVALID_FILE_ATTRIBUTES when there is nothing at the path.
+DWORD GetFileAttributesW(LPCWSTR path);
 // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 

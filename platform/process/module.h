@@ -18,6 +18,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
 
 // The pseudo-handle of the current process, as GetCurrentProcess returns it.
 inline HANDLE const CURRENT_PROCESS_PSEUDO_HANDLE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+inline HANDLE GetCurrentProcess() { return CURRENT_PROCESS_PSEUDO_HANDLE; }
 
 // The base name (file name without folders) of the executable, for the current
 // process (its pseudo-handle or null) and a null or the executable's module.

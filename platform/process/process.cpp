@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash/crash_safe.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
@@ -254,3 +255,7 @@ DWORD K32GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR file_name, 
   if (copied < name.size()) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return static_cast<DWORD>(copied);
 }
+
+DWORD GetCurrentProcessId() { return platform::crash_safe::GetCurrentProcessId(); }
+
+void Sleep(DWORD milliseconds) { platform::crash_safe::Sleep(milliseconds); }

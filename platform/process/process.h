@@ -22,6 +22,11 @@ constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000u;
 constexpr DWORD STILL_ACTIVE = 259;
 constexpr LONG ERROR_PARTIAL_COPY = 299;
 
+// The id of the calling process.
+DWORD GetCurrentProcessId();
+// Suspends the calling thread; INFINITE never returns (signal handlers run).
+void Sleep(DWORD milliseconds);
+
 // A handle of process `process_id` with the rights asked for, or null
 // (GetLastError: ERROR_INVALID_PARAMETER for no such process or id 0,
 // ERROR_ACCESS_DENIED for a process of another user).

@@ -17,6 +17,7 @@
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_setup.h"
+#include "core/dump/crash_test.h"
 #include "installer/utils/crash_upload.h"
 #include "platform/system/profile.h"
 
