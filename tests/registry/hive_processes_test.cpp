@@ -10,6 +10,7 @@
 
 #include "platform/registry.h"
 #include "platform/registry_hive.h"
+#include "platform/registry_json.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 
@@ -86,10 +87,10 @@ TEST_F(hive_processes, a_writer_killed_at_any_moment_leaves_a_hive_that_parses) 
     int status = 0;
     ::waitpid(pid, &status, 0);
 
-    platform::registry::hive_key root;
-    ASSERT_TRUE(platform::registry::from_json(zintra_test::read_file(path("registry/HKCU.json")), root))
+    platform::registry::hive parsed;
+    ASSERT_TRUE(platform::registry::from_json(zintra_test::read_file(path("registry/HKCU.json")), parsed))
         << "round " << round;
-    auto* big = root.find_path({L"Software", L"big"});
+    auto* big = parsed.root.find_path({L"Software", L"big"});
     ASSERT_NE(big, nullptr);
     ASSERT_NE(big->find_value(L"blob"), nullptr);
     EXPECT_EQ(big->find_value(L"blob")->data.size(), blob.size());
