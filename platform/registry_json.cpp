@@ -6,9 +6,7 @@
 #include <vector>
 
 #include <rapidjson/memorystream.h>
-#include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
 
 #include "platform/text.h"
 
@@ -112,7 +110,7 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
     std::size_t begin = 0;
     std::vector<raw_member>* raw_list = nullptr;
     std::string raw_name;
-    std::unordered_set<std::wstring> names;  // folded names met in a "keys" or "values" object
+    std::unordered_set<std::wstring> names;  // folded names of a large "keys" or "values" object
   };
   struct value_entry {
     hive_value entry;
@@ -131,6 +129,18 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
   }
 
   hive_key& current_key() { return building_.back(); }
+
+  // False when an entry read before has the same name; a few entries are
+  // compared one by one, many through a set of their folded names.
+  template <class T>
+  static bool first_of_its_name(frame& f, const std::vector<T>& before, const std::wstring& name) {
+    constexpr std::size_t few = 16;
+    if (before.size() < few)
+      return std::none_of(before.begin(), before.end(), [&](const T& e) { return names_equal(e.name, name); });
+    if (f.names.empty())
+      for (const auto& e : before) f.names.insert(folded(e.name));
+    return f.names.insert(folded(name)).second;
+  }
   frame& parent() { return frames_.back(); }
 
   // A member of a value's object: "type" and "data" once each, nothing else.
@@ -169,7 +179,7 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
         return begin_raw(&current_key().raw_fields);
       case kind::keys: {
         std::wstring name = from_utf8(member_);
-        if (!key_name_usable(name) || !up.names.insert(folded(name)).second) return begin_raw(&current_key().raw_keys);
+        if (!key_name_usable(name) || !first_of_its_name(up, current_key().keys, name)) return begin_raw(&current_key().raw_keys);
         if (!object) return false;
         building_.emplace_back(std::move(name));
         building_.back().source_begin = value_begin();
@@ -223,7 +233,7 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
         break;
       case kind::keys: {
         std::wstring name = from_utf8(member_);
-        if (key_name_usable(name) && up.names.insert(folded(name)).second) return false;
+        if (key_name_usable(name) && first_of_its_name(up, current_key().keys, name)) return false;
         list = &current_key().raw_keys;
         break;
       }
@@ -262,7 +272,7 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
       case kind::value: {
         frames_.pop_back();
         if (value_.usable && value_.has_type && value_.has_data &&
-            parent().names.insert(folded(value_.entry.name)).second)
+            first_of_its_name(parent(), current_key().values, value_.entry.name))
           current_key().values.push_back(std::move(value_.entry));
         else
           add_raw(current_key().raw_values, value_.name, value_.begin, end_pos);
@@ -296,61 +306,140 @@ class hive_builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, hive
   bool started_ = false;
 };
 
-using writer_t = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// Writes a hive in the layout of a pretty printer (two blanks per level):
+// generated text, and the source text of unchanged keys and kept entries as
+// references, so that an unchanged part is never copied before it is written.
+class hive_writer {
+ public:
+  explicit hive_writer(const std::string& source) : source_(source) {}
 
-void write_name(writer_t& w, const std::string& name) {
-  w.Key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
-}
+  void write_key(const hive_key& key, int level, bool root) {
+    if (key.has_source()) {
+      slice(key.source_begin, key.source_end);
+      return;
+    }
+    text("{");
+    bool first = true;
+    if (!root || !key.values.empty() || !key.raw_values.empty()) {
+      member(first, level + 1, "values");
+      write_values(key, level + 1);
+    }
+    member(first, level + 1, "keys");
+    if (key.keys.empty() && key.raw_keys.empty()) {
+      text("{}");
+    } else {
+      text("{");
+      bool first_key = true;
+      for (const auto& k : key.keys) {
+        member(first_key, level + 2, to_utf8(k.name));
+        write_key(k, level + 2, false);
+      }
+      write_raw(first_key, key.raw_keys, level + 2);
+      line(level + 1);
+      text("}");
+    }
+    write_raw(first, key.raw_fields, level + 1);
+    line(level);
+    text("}");
+  }
 
-void write_raw(writer_t& w, const std::vector<raw_member>& raw, const std::string& source) {
-  for (const auto& m : raw) {
-    write_name(w, m.name);
-    w.RawValue(source.data() + m.begin, m.end - m.begin, rapidjson::kObjectType);
+  // The pieces in order: views of the generated text and of the source.
+  std::vector<std::string_view> parts() const {
+    std::vector<std::string_view> out;
+    out.reserve(pieces_.size());
+    for (const auto& p : pieces_)
+      out.emplace_back((p.from_source ? source_.data() : generated_.data()) + p.begin, p.length);
+    return out;
   }
-}
 
-void write_values(writer_t& w, const hive_key& key, const std::string& source) {
-  w.Key("values");
-  w.StartObject();
-  for (const auto& v : key.values) {
-    write_name(w, to_utf8(v.name));
-    w.StartObject();
-    w.Key("type");
-    auto known = std::find_if(std::begin(type_names), std::end(type_names),
-                              [&](const type_name& t) { return t.type == v.type; });
-    if (known != std::end(type_names))
-      w.String(known->name);
-    else
-      w.Uint(v.type);
-    w.Key("data");
-    std::string hex = to_hex(v.data);
-    w.String(hex.c_str(), static_cast<rapidjson::SizeType>(hex.size()));
-    w.EndObject();
-  }
-  write_raw(w, key.raw_values, source);
-  w.EndObject();
-}
+ private:
+  struct piece {
+    bool from_source;
+    std::size_t begin, length;
+  };
 
-// Only changed keys are written member by member, so the recursion is no
-// deeper than the deepest changed key (max_key_depth at most).
-void write_key(writer_t& w, const hive_key& key, bool root, const std::string& source) {
-  if (key.has_source()) {
-    w.RawValue(source.data() + key.source_begin, key.source_end - key.source_begin, rapidjson::kObjectType);
-    return;
+  void text(std::string_view t) {
+    if (pieces_.empty() || pieces_.back().from_source) pieces_.push_back(piece{false, generated_.size(), 0});
+    generated_.append(t);
+    pieces_.back().length += t.size();
   }
-  w.StartObject();
-  if (!root || !key.values.empty() || !key.raw_values.empty()) write_values(w, key, source);
-  w.Key("keys");
-  w.StartObject();
-  for (const auto& k : key.keys) {
-    write_name(w, to_utf8(k.name));
-    write_key(w, k, false, source);
+  void slice(std::size_t begin, std::size_t end) { pieces_.push_back(piece{true, begin, end - begin}); }
+  void line(int level) {
+    text("\n");
+    text(std::string(static_cast<std::size_t>(level) * 2, ' '));
   }
-  write_raw(w, key.raw_keys, source);
-  w.EndObject();
-  write_raw(w, key.raw_fields, source);
-  w.EndObject();
-}
+  void string(std::string_view s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : s) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    }
+    out += '"';
+    text(out);
+  }
+  void member(bool& first, int level, std::string_view name) {
+    if (!first) text(",");
+    first = false;
+    line(level);
+    string(name);
+    text(": ");
+  }
+  void write_raw(bool& first, const std::vector<raw_member>& raw, int level) {
+    for (const auto& m : raw) {
+      member(first, level, m.name);
+      slice(m.begin, m.end);
+    }
+  }
+  void write_values(const hive_key& key, int level) {
+    if (key.values.empty() && key.raw_values.empty()) {
+      text("{}");
+      return;
+    }
+    text("{");
+    bool first = true;
+    for (const auto& v : key.values) {
+      member(first, level + 1, to_utf8(v.name));
+      text("{");
+      line(level + 2);
+      text("\"type\": ");
+      auto known = std::find_if(std::begin(type_names), std::end(type_names),
+                                [&](const type_name& t) { return t.type == v.type; });
+      if (known != std::end(type_names))
+        string(known->name);
+      else
+        text(std::to_string(v.type));
+      text(",");
+      line(level + 2);
+      text("\"data\": ");
+      string(to_hex(v.data));
+      line(level + 1);
+      text("}");
+    }
+    write_raw(first, key.raw_values, level + 1);
+    line(level);
+    text("}");
+  }
+
+  const std::string& source_;
+  std::string generated_;
+  std::vector<piece> pieces_;
+};
 
 }  // namespace
 
@@ -371,18 +460,22 @@ bool from_json(std::string text, hive& out) {
 }
 
 std::string to_json(const hive& h) {
-  static const std::string no_source;
-  const std::string& source = h.source ? *h.source : no_source;
-  rapidjson::StringBuffer buffer;
-  if (h.source) buffer.Reserve(h.source->size() + 4096);
-  writer_t w(buffer);
-  w.SetIndent(' ', 2);
-  write_key(w, h.root, true, source);
   std::string text;
-  text.reserve(buffer.GetSize() + 1);
-  text.append(buffer.GetString(), buffer.GetSize());
-  text += '\n';
+  write_json(h, [&](const std::vector<std::string_view>& parts) {
+    for (auto part : parts) text.append(part);
+    return true;
+  });
   return text;
+}
+
+bool write_json(const hive& h, const std::function<bool(const std::vector<std::string_view>&)>& sink) {
+  static const std::string no_source;
+  hive_writer writer(h.source ? *h.source : no_source);
+  writer.write_key(h.root, 0, true);
+  std::vector<std::string_view> parts = writer.parts();
+  static const char end_of_file[] = "\n";
+  parts.emplace_back(end_of_file, 1);
+  return sink(parts);
 }
 
 }  // namespace platform::registry

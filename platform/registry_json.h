@@ -6,9 +6,11 @@
 // REG_MULTI_SZ, REG_QWORD or a number; the root leaves out "values" while it
 // holds none.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry_hive.h"
 
@@ -27,5 +29,8 @@ bool from_json(std::string text, hive& out);
 
 // The text of a hive; keys that kept their source text are copied from it.
 std::string to_json(const hive& h);
+// The same text handed to `sink` in parts, the unchanged ones as views of the
+// source; returns what sink returns.
+bool write_json(const hive& h, const std::function<bool(const std::vector<std::string_view>&)>& sink);
 
 }  // namespace platform::registry

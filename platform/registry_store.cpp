@@ -187,10 +187,11 @@ class store {
   static look_result read_regular(int fd, struct stat& st, std::string& text) {
     if (::fstat(fd, &st) != 0) return look_result::unreadable;
     if (!S_ISREG(st.st_mode)) return look_result::damaged;
-    text.resize(static_cast<std::size_t>(st.st_size));
+    // One byte more than the size, so that the end shows without growing.
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
-      if (done == text.size()) text.resize(text.size() + 65536);
+      if (done == text.size()) text.resize(text.size() * 2);
       ssize_t n = ::read(fd, &text[done], text.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return errno == EISDIR ? look_result::damaged : look_result::unreadable;
@@ -226,7 +227,10 @@ class store {
     dirty_ = false;
     profile_folder("registry");
     struct stat st {};
-    if (!replace_file(path_, ".tmp.", to_json(hive_), true) || ::stat(path_.c_str(), &st) != 0) {
+    const bool written = write_json(hive_, [&](const std::vector<std::string_view>& parts) {
+      return replace_file(path_, ".tmp.", parts, true);
+    });
+    if (!written || ::stat(path_.c_str(), &st) != 0) {
       loaded_ = false;  // the file holds what it held: read it again
       return ERROR_WRITE_FAULT;
     }

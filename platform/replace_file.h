@@ -8,11 +8,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The temporary file is named <path><tag>XXXXXX (tag such as ".tmp.").
 // False with errno set on failure; the temporary file is gone then.
 bool replace_file(const std::string& path, std::string_view tag, std::string_view content, bool sync);
+// The same with the content given in parts, written in order.
+bool replace_file(const std::string& path, std::string_view tag, const std::vector<std::string_view>& parts,
+                  bool sync);
 
 }  // namespace platform
