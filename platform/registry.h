@@ -40,8 +40,10 @@
 // Name lengths (lpcchName, lpcchValueName and RegQueryInfoKeyW's maxima) are in
 // wchar_t characters without the terminating zero, as on Windows.
 //
-// A profile root without a hive file starts with the keys every profile has:
-// Software\Classes and Software\Microsoft\Windows\CurrentVersion\Run.
+// Every hive has the keys every profile has, Software\Classes and
+// Software\Microsoft\Windows\CurrentVersion\Run: a profile root without a
+// hive file starts with them, and a hive file without them reads as if it
+// held them.
 //
 // Results are the Windows codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for a
 // missing key or value, ERROR_MORE_DATA for a data or name buffer that is too

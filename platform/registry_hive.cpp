@@ -93,12 +93,26 @@ hive_key* hive::edit(const std::vector<std::wstring>& path) {
   return key;
 }
 
+void add_default_keys(hive& h) {
+  static const std::vector<std::vector<std::wstring>> paths = {
+      {L"Software", L"Classes"}, {L"Software", L"Microsoft", L"Windows", L"CurrentVersion", L"Run"}};
+  for (const auto& path : paths) {
+    hive_key* key = &h.root;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      hive_key* next = key->find_key(path[i]);
+      if (!next) {
+        key = h.edit(std::vector<std::wstring>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i)));
+        key->forget_raw_key(path[i]);
+        next = &key->keys.emplace_back(path[i]);
+      }
+      key = next;
+    }
+  }
+}
+
 hive default_hive() {
   hive h;
-  hive_key& software = h.root.keys.emplace_back(L"Software");
-  software.keys.emplace_back(L"Classes");
-  hive_key* key = &software.keys.emplace_back(L"Microsoft");
-  for (const wchar_t* name : {L"Windows", L"CurrentVersion", L"Run"}) key = &key->keys.emplace_back(name);
+  add_default_keys(h);
   return h;
 }
 

@@ -79,8 +79,11 @@ bool names_equal(std::wstring_view a, std::wstring_view b);
 // The form in which names_equal compares.
 std::wstring folded(std::wstring_view name);
 
-// What every user's HKEY_CURRENT_USER holds before any program writes to it:
-// Software\Classes and Software\Microsoft\Windows\CurrentVersion\Run.
+// What every user's HKEY_CURRENT_USER holds before any program writes to it,
+// and what programs open without creating it: Software\Classes and
+// Software\Microsoft\Windows\CurrentVersion\Run.
 hive default_hive();
+// Adds those keys where a hive lacks them.
+void add_default_keys(hive& h);
 
 }  // namespace platform::registry

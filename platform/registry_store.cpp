@@ -178,6 +178,7 @@ class store {
       loaded_ = false;
       return look_result::damaged;
     }
+    add_default_keys(parsed);  // as on Windows, they are there whatever the file holds
     hive_ = std::move(parsed);
     present_ = loaded_ = true;
     return look_result::ok;

@@ -122,6 +122,9 @@ TEST_F(hive_file, a_hive_rewritten_by_someone_else_is_read_again) {
 TEST_F(hive_file, another_programs_keys_and_unreadable_values_survive_a_write) {
   const std::string theirs = R"("Vendor": {"values":{"odd":{"type":"REG_SZ","data":"616"},"list":{"type":"REG_RESOURCE_LIST","data":"00"}},"keys":{"Deep":{"keys":{}}}})";
   zintra_test::write_file(hive_path(), "{\"keys\":{" + theirs + R"(, "Software":{"keys":{}}}})");
+  // Keys every profile has are there, whatever the file holds.
+  EXPECT_TRUE(opens(L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+  EXPECT_TRUE(opens(L"Software\\Classes"));
   HKEY key = create_key(L"Software\\zintra.desktop");
   ASSERT_EQ(set_text(key, L"path", L"x"), ERROR_SUCCESS);
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
