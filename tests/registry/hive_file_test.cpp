@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 
 #include "platform/registry.h"
+#include "platform/registry_json.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 
@@ -130,6 +132,30 @@ TEST_F(hive_file, another_programs_keys_and_unreadable_values_survive_a_write) {
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   EXPECT_NE(hive().find(theirs), std::string::npos) << hive();
   EXPECT_FALSE(fs::exists(hive_path() + ".broken"));
+}
+
+TEST_F(hive_file, keys_deeper_than_the_registry_allows_are_refused_so_the_hive_stays_readable) {
+  auto chain = [](std::size_t levels) {
+    std::wstring path = L"Software";
+    for (std::size_t i = 1; i < levels; ++i) path += L"\\a";
+    return path;
+  };
+  HKEY key = nullptr;
+  const std::wstring too_deep = chain(513);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, too_deep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_INVALID_PARAMETER);
+  key = create_key(chain(512).c_str());
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(set_text(key, L"deepest", L"x"), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  // The file as written reads back as a hive.
+  platform::registry::hive written;
+  ASSERT_TRUE(platform::registry::from_json(hive(), written));
+  std::vector<std::wstring> path(512, L"a");
+  path[0] = L"Software";
+  ASSERT_NE(written.root.find_path(path), nullptr);
+  EXPECT_NE(written.root.find_path(path)->find_value(L"deepest"), nullptr);
 }
 
 TEST_F(hive_file, a_busy_hive_fails_the_call_and_works_again_once_free) {
