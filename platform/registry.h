@@ -16,7 +16,7 @@
 //
 // A damaged hive is set aside as HKCU.json.broken and replaced by a fresh
 // one at the first call; a hive whose lock another process holds longer than
-// a few seconds makes the call fail with ERROR_LOCK_VIOLATION.
+// 5 s makes the call fail with ERROR_LOCK_VIOLATION (registry_store.h).
 //
 // Key and value names compare without case (ASCII and Unicode simple case
 // folding) and keep the case they were created with. The default value of a
