@@ -47,7 +47,7 @@ struct hive_key {
   std::vector<raw_member> raw_values, raw_keys, raw_fields;
 
   hive_key() = default;
-  hive_key(std::wstring key_name) : name(std::move(key_name)) {}
+  explicit hive_key(std::wstring key_name) : name(std::move(key_name)) {}
 
   hive_key* find_key(std::wstring_view name);
   hive_value* find_value(std::wstring_view name);
