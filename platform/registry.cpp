@@ -57,8 +57,8 @@ HKEY new_handle(std::vector<std::wstring> path, REGSAM access, bool changed) {
   return h;
 }
 
-// Notes a change kept for the handle's RegCloseKey or RegFlushKey; false
-// when the handle went meanwhile.
+// Notes that the handle changed the hive, so that its RegCloseKey writes;
+// false when the handle went meanwhile.
 bool note_change(HKEY h) {
   auto& t = handles();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -406,14 +406,16 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 LSTATUS RegCloseKey(HKEY hKey) {
   if (hKey == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  bool write = false;
   {
     auto& t = handles();
     std::lock_guard<std::mutex> guard(t.lock);
     if (!t.open.erase(hKey)) return ERROR_INVALID_HANDLE;
+    // The last open handle that changed something writes for all of them.
+    write = hKey->changed && std::none_of(t.open.begin(), t.open.end(), [](HKEY h) { return h->changed; });
   }
-  const bool changed = hKey->changed;
   delete hKey;
-  return changed ? platform::registry::flush() : ERROR_SUCCESS;
+  return write ? platform::registry::flush() : ERROR_SUCCESS;
 }
 
 LSTATUS RegFlushKey(HKEY hKey) {

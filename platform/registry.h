@@ -6,13 +6,14 @@
 // leaves half a hive (platform/registry_store.h). Every call sees what other
 // processes wrote; a hive is parsed again only when its file changed.
 //
-// Writes are lazy, as the registry's own: the changes made through a key
-// handle (values set or deleted, keys created or deleted through it; a key
-// created is the new handle's change) are written once, when that handle is
-// closed (RegCloseKey) or flushed (RegFlushKey), together with every other
-// change of the process not yet written; until then this process holds the
-// hive's lock. Changes through HKEY_CURRENT_USER itself are written before the
-// call returns. A failed write is reported by the call that writes.
+// Writes are lazy, as the registry's own: the changes made through key
+// handles (values set or deleted, keys created or deleted through them; a key
+// created is the new handle's change) are written together, once, when the
+// last open handle that changed something is closed (RegCloseKey), or at
+// RegFlushKey; until then this process holds the hive's lock, so a step that
+// closes its keys before it returns leaves its values on disk. Changes through
+// HKEY_CURRENT_USER itself are written, with all that waits, before the call
+// returns. A failed write is reported by the call that writes.
 //
 // A damaged hive is set aside as HKCU.json.broken and replaced by a fresh
 // one at the first call; a hive whose lock another process holds longer than
@@ -157,7 +158,8 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 // Removes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // Closes a handle from RegOpenKeyExW / RegCreateKeyExW, writing the changes
-// that wait; HKEY_CURRENT_USER needs no closing and closing it succeeds.
+// that wait when no other open handle changed the hive; HKEY_CURRENT_USER
+// needs no closing and closing it succeeds.
 LSTATUS RegCloseKey(HKEY hKey);
 // Writes the changes that wait to be written.
 LSTATUS RegFlushKey(HKEY hKey);

@@ -98,6 +98,27 @@ TEST_F(hive_file, a_handles_changes_are_in_the_file_when_it_is_closed) {
   RegCloseKey(key);
 }
 
+TEST_F(hive_file, changes_of_nested_handles_are_all_in_the_file_when_the_last_one_closes) {
+  // As a registry step holds its product key while it writes further keys.
+  HKEY product = create_key(L"Software\\zintra.desktop");
+  ASSERT_EQ(set_text(product, L"path", L"p"), ERROR_SUCCESS);
+  HKEY command = create_key(L"Software\\Classes\\zintra\\shell\\open\\command");
+  ASSERT_EQ(set_text(command, nullptr, L"c"), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(command), ERROR_SUCCESS);
+  HKEY run = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          KEY_SET_VALUE, &run),
+            ERROR_SUCCESS);
+  ASSERT_EQ(set_text(run, L"zintra.desktop", L"r"), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(run), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(product), ERROR_SUCCESS);
+  const std::string text = hive();
+  EXPECT_EQ(zintra_test::stored_hex(text, "Software\\zintra.desktop", "path"), "70000000");
+  EXPECT_EQ(zintra_test::stored_hex(text, "Software\\Classes\\zintra\\shell\\open\\command", ""), "63000000");
+  EXPECT_EQ(zintra_test::stored_hex(text, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "zintra.desktop"),
+            "72000000");
+}
+
 TEST_F(hive_file, a_hive_rewritten_by_someone_else_is_read_again) {
   // The same size and file, rewritten at once: only the content tells.
   auto hand_written = [&](const char* data) {
