@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -224,9 +225,20 @@ class store {
     return {};
   }
 
+  // Temporary files of writers that were killed: under the lock no one else
+  // is writing one.
+  void remove_stale_temporaries() const {
+    const std::string folder = profile_folder("registry");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir))
+      if (std::strncmp(entry->d_name, "HKCU.json.tmp.", 14) == 0) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::closedir(dir);
+  }
+
   LONG write_out() {
     dirty_ = false;
-    profile_folder("registry");
+    remove_stale_temporaries();
     struct stat st {};
     const bool written = write_json(hive_, [&](const std::vector<std::string_view>& parts) {
       return replace_file(path_, ".tmp.", parts, true);

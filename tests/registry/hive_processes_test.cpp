@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,9 +96,12 @@ TEST_F(hive_processes, a_writer_killed_at_any_moment_leaves_a_hive_that_parses) 
     ASSERT_NE(big->find_value(L"blob"), nullptr);
     EXPECT_EQ(big->find_value(L"blob")->data.size(), blob.size());
   }
-  // The lock died with the writer: a new write goes through at once.
+  // The lock died with the writer: a new write goes through at once, and
+  // clears the temporary files that killed writers left.
   key = zintra_test::create_key(L"Software\\after");
   RegCloseKey(key);
+  for (const auto& entry : std::filesystem::directory_iterator(path("registry")))
+    EXPECT_EQ(entry.path().filename().string().rfind("HKCU.json.tmp", 0), std::string::npos) << entry.path();
 }
 
 }  // namespace
