@@ -22,7 +22,7 @@ namespace {
 // A file written within this time before it was read may still change
 // without a new time stamp (the file system's clock ticks coarsely); its
 // content is compared once more before the parsed copy is trusted.
-constexpr long long racy_window_ns = 100'000'000;
+constexpr long long racy_window_ns = 20'000'000;
 
 struct file_id {
   dev_t device = 0;
