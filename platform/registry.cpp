@@ -17,7 +17,7 @@ using platform::registry::hive_key;
 using platform::registry::hive_value;
 
 // An open key: its path below HKEY_CURRENT_USER, the rights it was opened
-// with, and whether a change made through it may still wait to be written.
+// with, and whether it changed the hive (so that its RegCloseKey writes).
 struct hkey_object {
   std::vector<std::wstring> path;
   REGSAM access = 0;
@@ -69,8 +69,8 @@ bool note_change(HKEY h) {
 
 using change_fn = std::function<LONG(hive&, bool&)>;
 
-// A change through a key handle is written when the handle is closed or
-// flushed, one through HKEY_CURRENT_USER at once.
+// A change through a key handle is written when the last handle that changed
+// something is closed, or at RegFlushKey; one through HKEY_CURRENT_USER at once.
 LONG change_through(HKEY h, const change_fn& change) {
   const bool later = h != HKEY_CURRENT_USER;
   bool changed = false;
@@ -210,7 +210,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   if (platform::fault::hit("RegCreateKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
   if (!sub.empty() && !allowed(key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   if (path.size() > platform::registry::max_key_depth) return ERROR_INVALID_PARAMETER;
-  // Takes the stored case of every existing key on the path; true when all exist.
+  // Follows the existing keys of the path, taking their stored case; `found`
+  // counts them.
   auto existing = [&](hive_key& root, hive_key*& node, std::size_t& found) -> LONG {
     if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
     for (found = 0; found < sub.size(); ++found) {
