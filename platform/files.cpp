@@ -163,10 +163,16 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
+  const std::string p = linux_path(path);
   struct stat st {};
-  if (::stat(linux_path(path).c_str(), &st) != 0) {
+  if (::lstat(p.c_str(), &st) != 0) {
     SetLastError(error_of(errno));
     return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    const bool folder = ::stat(p.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
   }
   return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
@@ -200,8 +206,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
                                                                                            : error_of(errno));
     return INVALID_HANDLE_VALUE;
   }
+  // Opening a folder for writing fails by itself; for reading it must be refused here.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (!write && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

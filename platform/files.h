@@ -29,6 +29,7 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
 constexpr LONG ERROR_DISK_FULL = 112;
 constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
@@ -51,6 +52,9 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists);
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 BOOL DeleteFileW(LPCWSTR path);
 BOOL RemoveDirectoryW(LPCWSTR path);
+// The attributes of the entry itself, as on Windows: a symbolic link is not
+// followed and reports FILE_ATTRIBUTE_REPARSE_POINT, with
+// FILE_ATTRIBUTE_DIRECTORY when it points to a folder.
 DWORD GetFileAttributesW(LPCWSTR path);
 
 // GENERIC_READ and/or GENERIC_WRITE with the five dispositions; sharing and
