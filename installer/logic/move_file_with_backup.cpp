@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "installer/logic/file_steps.h"
+#include "installer/logic/kept_backups.h"
 #include "platform/files.h"
 
 namespace installer::logic {
@@ -16,7 +17,12 @@ installer::error move_file_with_backup(QString from, QString to, QString backup)
   };
   if (exists) {
     if (!move(to, backup)) return {error_code::move_file, "exists: move file: " + to + " " + backup};
-    if (!move(from, to)) return {error_code::move_file, "exists: move file: " + from + " " + to};
+    if (!move(from, to)) {
+      // The old file goes back; when even that fails it stays at its backup,
+      // which the install folder then keeps.
+      if (!move(backup, to)) note_kept_backup(backup, to);
+      return {error_code::move_file, "exists: move file: " + from + " " + to};
+    }
   } else if (!move(from, to)) {
     return {error_code::move_file, "move file: " + from + " " + to};
   }

@@ -5,6 +5,9 @@
 
 #include <utility>
 
+#include "installer/logic/install_log.h"
+#include "installer/logic/kept_backups.h"
+
 namespace installer::logic {
 
 namespace {
@@ -47,6 +50,8 @@ void worker::reset_watcher() { replace_watcher(new QFutureWatcher<installer::err
 
 void step_finished_functor::operator()() const {
   installer::error result = owner->watcher->result();
+  // Before the step's own result, which may close the log.
+  for (const std::string& line : take_kept_backup_lines()) get_install_log().write_log(line);
   if (result.code() != 0)
     emit owner->error(result);
   else

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QThread>
 
+#include "installer/logic/kept_backups.h"
 #include "installer/logic/paths.h"
 #include "installer/ui/option_flags.h"
 
@@ -30,6 +31,8 @@ void remove_updates_folder() { remove_folder_with_retries(logic::get_updates_fol
 void remove_install_folder() {
   // Without a product folder the install folder's text would be "/install".
   if (logic::get_product_folder().isEmpty()) return;
+  // Old files that a failed replace could not move back are still there.
+  if (logic::install_folder_holds_backups()) return;
   QDir(logic::get_install_folder()).removeRecursively();
 }
 

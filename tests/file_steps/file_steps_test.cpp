@@ -15,6 +15,7 @@
 
 #include "config/config.h"
 #include "installer/logic/file_steps.h"
+#include "installer/logic/kept_backups.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
 #include "platform/fault_injection.h"
@@ -226,16 +227,37 @@ TEST_F(file_steps_test, failed_move_aside_leaves_destination_untouched) {
   EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "old a");
 }
 
-TEST_F(file_steps_test, failed_move_over_moved_aside_destination) {
-  zintra_test::write_file(bin("libs/a.dll"), "old a");
+// The new file cannot be moved over the moved-aside old one: the old one goes
+// back, or, when even that fails, stays at its backup and is reported.
+TEST_F(file_steps_test, failed_move_over_moved_aside_destination_puts_the_old_file_back) {
   const QString b = get_bin_folder();
-  platform::fault::arm("MoveFileExW", "|" + s(b) + "/libs/a.dll");
-  installer::error e = install_files();
-  expect_text(e, 27,
-              "exists: move file: " + QRegularExpression::escape(native(get_install_folder())) + "\\\\" +
-                  guid_pattern + "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) + "\\\\libs\\\\a\\.dll");
-  // Nothing is moved back: the old file stays in the staging folder.
-  EXPECT_FALSE(fs::exists(bin("libs/a.dll")));
+  const QString text = "exists: move file: " + QRegularExpression::escape(native(get_install_folder())) + "\\\\" +
+                       guid_pattern + "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) +
+                       "\\\\libs\\\\a\\.dll";
+  // The backup's move back matches the same subject: one failure fails only
+  // the new file's move, two fail the move back as well.
+  for (int failures : {1, 2}) {
+    SCOPED_TRACE(failures);
+    std::error_code ec;
+    fs::remove_all(s(get_product_folder()), ec);
+    zintra_test::write_file(bin("libs/a.dll"), "old a");
+    platform::fault::arm("MoveFileExW", "|" + s(b) + "/libs/a.dll", failures);
+    expect_text(install_files(), 27, text);
+    const std::vector<std::string> kept = take_kept_backup_lines();
+    ASSERT_EQ(staging_folders().size(), 1u);
+    const std::string backup = staging_folders()[0] + "/libs/a.dll.tmp";
+    if (failures == 1) {
+      EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "old a");
+      EXPECT_FALSE(fs::exists(backup));
+      EXPECT_TRUE(kept.empty());
+    } else {
+      EXPECT_FALSE(fs::exists(bin("libs/a.dll")));
+      EXPECT_EQ(zintra_test::read_file(backup), "old a");
+      EXPECT_TRUE(install_folder_holds_backups());
+      EXPECT_EQ(kept, std::vector<std::string>{"move back failed, install folder kept: " + s(native(QString::fromStdString(backup))) +
+                                               " " + s(native(b)) + "\\libs\\a.dll"});
+    }
+  }
 }
 
 TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {
