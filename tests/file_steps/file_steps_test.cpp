@@ -124,6 +124,16 @@ TEST_F(file_steps_test, entries_outside_the_target_are_refused) {
   }
 }
 
+// Dots within a part are no way out.
+TEST_F(file_steps_test, names_with_dots_inside_the_target_are_written) {
+  use_payload({{"..hidden/a.txt", "a"}, {"b..c/d..", "d"}, {"e/...", "e"}});
+  installer::error e = install_files();
+  ASSERT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(bin("..hidden/a.txt")), "a");
+  EXPECT_EQ(zintra_test::read_file(bin("b..c/d..")), "d");
+  EXPECT_EQ(zintra_test::read_file(bin("e/...")), "e");
+}
+
 TEST_F(file_steps_test, damaged_payload_writes_nothing) {
   std::string junk = "7z\xBC\xAF\x27\x1C not really";
   platform::set_module_resource(L"FILES", L"FILES.7z", junk.data(), junk.size());
