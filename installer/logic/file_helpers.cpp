@@ -25,8 +25,10 @@ installer::error create_parent_folder(const QString& file) {
   return create_parent_folder(file, folders);
 }
 
+QString folder_of(const QString& file) { return parent_folder(QString(file).replace('\\', '/')); }
+
 installer::error create_parent_folder(const QString& file, folder_maker& folders) {
-  if (folders.make(parent_folder(QString(file).replace('\\', '/')))) return {};
+  if (folders.make(folder_of(file))) return {};
   return {error_code::create_product_folder, "create folder: " + QFileInfo(file).absolutePath()};
 }
 

@@ -15,6 +15,8 @@ class folder_maker;
 std::wstring native_path(const QString& path);
 // Creates `folder` with all missing parents; true when it exists afterwards.
 bool create_folder_path(const QString& folder);
+// The folder that holds `file`, with '/' separators.
+QString folder_of(const QString& file);
 // Creates the folder that will hold `file`, as create_folder_path; code 2
 // with "create folder: <folder>" on failure.
 installer::error create_parent_folder(const QString& file);

@@ -34,20 +34,23 @@ bool folder_maker::make(const QString& folder) {
   // The parents first: a folder is never made or accepted through a link above it.
   const QString parent = parent_folder(folder);
   if (!parent.isEmpty() && !make(parent)) return false;
-  if (!make_one(folder)) return false;
-  made_.insert(folder);
+  bool created = false;
+  if (!make_one(folder, created)) return false;
+  made_.insert(folder, created);
   return true;
 }
 
-bool folder_maker::make_one(const QString& folder) {
+bool folder_maker::make_one(const QString& folder, bool& created) {
   const std::wstring path = native_path(folder);
-  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  created = CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+  if (created) return true;
   if (GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS)) return false;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (!is_own(folder)) return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (is_real_folder(attributes)) return true;
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  return DeleteFileW(path.c_str()) && CreateDirectoryW(path.c_str(), nullptr);
+  created = DeleteFileW(path.c_str()) && CreateDirectoryW(path.c_str(), nullptr);
+  return created;
 }
 
 bool folder_maker::replace_links(const QString& folder) {
@@ -58,7 +61,7 @@ bool folder_maker::replace_links(const QString& folder) {
   const DWORD attributes = GetFileAttributesW(native_path(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return make(folder);
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) made_.insert(folder);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) made_.insert(folder, false);
   return true;
 }
 

@@ -5,7 +5,7 @@
 // an entry and a real folder takes its place, so that nothing is written or
 // moved through it. Parts above are the system's and are taken as they are.
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 namespace installer::logic {
@@ -21,16 +21,21 @@ class folder_maker {
   // when it is a real folder afterwards. A folder made or checked once is
   // not looked at again.
   bool make(const QString& folder);
+  // True when `folder` was made by this maker (it did not exist before), so
+  // that it holds nothing but what was put there since.
+  bool created(const QString& folder) const { return made_.value(folder, false); }
   // Replaces a link at `folder` or above it (in the own part) by a real
   // folder; a missing folder stays missing. False when that failed.
   bool replace_links(const QString& folder);
 
  private:
   bool is_own(const QString& folder) const;
-  bool make_one(const QString& folder);
+  // Makes one folder whose parent is a real folder; `created` tells whether
+  // it was not there before.
+  bool make_one(const QString& folder, bool& created);
 
   QString own_prefix_;  // the product folder's parent and '/'; empty: nothing is own
-  QSet<QString> made_;
+  QHash<QString, bool> made_;  // folder -> made by this maker
 };
 
 }  // namespace installer::logic

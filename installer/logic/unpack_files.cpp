@@ -74,7 +74,11 @@ installer::error unpack_files(const QString& target) {
     if (i == to_write) return folder_failure;
     const installer::error written = entry.written_in_order ? write_staging_file(entry) : writer.result(i);
     if (!written.is_ok()) return written;
-    if (installer::error e = move_file_with_backup(entry.staging_file, entry.destination, entry.staging_file + ".tmp");
+    // In a folder this call made, only what it moved in exists.
+    const bool surely_free = folders.created(folder_of(entry.destination)) && !entry.written_in_order;
+    if (installer::error e = surely_free ? move_file_to_free_place(entry.staging_file, entry.destination)
+                                         : move_file_with_backup(entry.staging_file, entry.destination,
+                                                                 entry.staging_file + ".tmp");
         !e.is_ok())
       return e;
   }
