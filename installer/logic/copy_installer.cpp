@@ -1,6 +1,7 @@
 #include "config/system_info.h"
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/file_steps.h"
+#include "installer/logic/folder_maker.h"
 #include "installer/logic/paths.h"
 #include "platform/files/files.h"
 
@@ -16,8 +17,11 @@ installer::error copy_installer(const QString& target, bool old_name) {
   const QString guid = QString::fromStdWString(config::create_guid_string());
   if (guid.isEmpty()) return {error_code::generate_guid, "copy installer: generate guid"};
 
+  // The copy goes into the target itself, never through a link in its place.
+  folder_maker folders;
+  if (!folders.replace_links(target)) return {error_code::create_product_folder, "create folder: " + target};
   const QString staging = get_install_folder() + "/" + guid + "/" + name;
-  if (installer::error e = create_parent_folder(staging); !e.is_ok()) return e;
+  if (installer::error e = create_parent_folder(staging, folders); !e.is_ok()) return e;
 
   if (!CopyFileW(module_path.toStdWString().c_str(), native_path(staging).c_str(), FALSE))
     return {error_code::copy_installer, "copy installer to tmp: " + staging};

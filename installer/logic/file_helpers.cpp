@@ -1,8 +1,8 @@
 #include "installer/logic/file_helpers.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include "installer/logic/folder_maker.h"
 #include "platform/files/files.h"
 #include "platform/process/module.h"
 
@@ -15,24 +15,21 @@ std::wstring native_path(const QString& path) {
 }
 
 bool create_folder_path(const QString& folder) {
-  if (folder.isEmpty()) return false;
   QString path = folder;
   path.replace('\\', '/');
-  for (int pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const QString part = path.left(pos);
-    if (QFileInfo(part).isDir()) continue;
-    if (!CreateDirectoryW(native_path(part).c_str(), nullptr) &&
-        !(GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS) && QFileInfo(part).isDir()))
-      return false;
-  }
-  return true;
+  return folder_maker().make(path);
 }
 
 installer::error create_parent_folder(const QString& file) {
-  const QString folder = QFileInfo(file).absolutePath();
-  if (create_folder_path(folder)) return {};
-  return {error_code::create_product_folder, "create folder: " + folder};
+  folder_maker folders;
+  return create_parent_folder(file, folders);
+}
+
+QString folder_of(const QString& file) { return parent_folder(QString(file).replace('\\', '/')); }
+
+installer::error create_parent_folder(const QString& file, folder_maker& folders) {
+  if (folders.make(folder_of(file))) return {};
+  return {error_code::create_product_folder, "create folder: " + QFileInfo(file).absolutePath()};
 }
 
 installer::error get_module_path(QString& path) {
@@ -45,9 +42,13 @@ installer::error get_module_path(QString& path) {
 bool is_contained_entry_path(const QString& path) {
   if (path.startsWith('/') || path.startsWith('\\')) return false;
   if (path.size() >= 2 && path[1] == ':') return false;
-  const auto parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-  for (const QString& part : parts)
-    if (part == QLatin1String("..")) return false;
+  // Each part between separators ('/' or '\\') must not be "..".
+  int start = 0;
+  for (int i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+    if (i - start == 2 && path[start] == '.' && path[start + 1] == '.') return false;
+    start = i + 1;
+  }
   return true;
 }
 

@@ -16,6 +16,9 @@ namespace installer::logic {
 // Replaces `to` by `from`, moving an existing `to` to `backup` first. Paths
 // with '/' or '\'; the texts carry them with '\'. Code 27 on failure.
 installer::error move_file_with_backup(QString from, QString to, QString backup);
+// The same for a `to` known not to exist (it lies in a folder made since),
+// without asking the file system again.
+installer::error move_file_to_free_place(QString from, QString to);
 
 // Copies the running installer into `target` under the installer's name (the
 // old installer name when old_name is set; nothing when that name is empty).

@@ -4,6 +4,7 @@
 #include "config/system_info.h"
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/file_steps.h"
+#include "installer/logic/folder_maker.h"
 #include "installer/logic/paths.h"
 #include "platform/files/files.h"
 
@@ -24,16 +25,17 @@ installer::error move_tree(const QString& source, const QString& destination, co
                            const QString& skip) {
   const QDir dir(source);
   if (!dir.exists()) return {28, QString()};
+  folder_maker folders;
   const auto hidden = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
   for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | hidden)) {
     const QString to = destination + "/" + sub.fileName();
-    CreateDirectoryW(native_path(to).c_str(), nullptr);
+    folders.make(to);  // a link there is replaced; the result is not needed
     if (installer::error e = move_tree(sub.absoluteFilePath(), to, staging, skip); !e.is_ok()) return e;
   }
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hidden)) {
     if (file.absoluteFilePath() == skip) continue;
     const QString backup = staging + "/" + file.fileName() + ".tmp";
-    if (!create_folder_path(QFileInfo(backup).absolutePath())) return {28, QString()};
+    if (!folders.make(QFileInfo(backup).absolutePath())) return {28, QString()};
     if (installer::error e = move_file_with_backup(file.absoluteFilePath(), destination + "/" + file.fileName(), backup);
         !e.is_ok())
       return e;

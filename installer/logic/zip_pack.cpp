@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "installer/logic/archive_result.h"
+#include "installer/logic/parallel_work.h"
 #include "installer/logic/sevenzip_folder_decoder.h"
 #include "installer/logic/sevenzip_header.h"
-#include "platform/crash/crash_hooks.h"
 
 namespace installer::logic {
 namespace {
@@ -27,9 +26,8 @@ struct folder_job {
 void decode_folders(const archive_stream& stream, const sevenzip::database& db, std::vector<folder_job>& jobs) {
   std::uint64_t largest = 1;
   for (const auto& f : db.folders) largest = std::max(largest, sevenzip::decoder_memory(f));
-  std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-  threads = std::min<std::size_t>(threads, std::max<std::uint64_t>(1, decoder_memory_budget / largest));
-  threads = std::min(threads, jobs.size());
+  const std::size_t threads = std::min<std::size_t>(thread_count_for(jobs.size()),
+                                                     std::max<std::uint64_t>(1, decoder_memory_budget / largest));
 
   // Largest folders first, so that no long one starts last.
   std::vector<std::size_t> order(jobs.size());
@@ -46,14 +44,7 @@ void decode_folders(const archive_stream& stream, const sevenzip::database& db, 
       jobs[i].result = sevenzip::decode_folder(stream, db.folders[i], jobs[i].spans.data(), jobs[i].spans.size());
     }
   };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back([&work] {
-      platform::crash::prepare_thread();
-      work();
-    });
-  work();
-  for (auto& t : pool) t.join();
+  run_on_threads(threads, work);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "installer/logic/install_log.h"
+#include "installer/logic/kept_backups.h"
 #include "installer/logic/paths.h"
 #include "installer/ui/option_flags.h"
 #include "platform/files/file_identity.h"
@@ -58,6 +59,8 @@ void remove_install_folder() {
   // Without a known product folder the install folder's text would name
   // "/install" or a folder beside the product folder.
   if (!logic::product_folder_found()) return;
+  // Old files that a failed replace could not move back are still there.
+  if (logic::install_folder_holds_backups()) return;
   platform::remove_folder_recursively(logic::get_install_folder().toStdWString());
 }
 

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/dump/crash_handler.h"
@@ -27,6 +29,16 @@ using namespace installer::ui;
 std::int64_t start_time_now() {
   using ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
   return std::chrono::duration_cast<ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Ends the process with `result` at once, abandoning the tasks that still run
+// on the pool (a statistics post whose reply never ends, a step left running
+// by a closed window): the application's and the pool's own teardown would
+// wait for them without a limit, holding the single-instance semaphore.
+[[noreturn]] void end_abandoning_tasks(int result) {
+  single_instance_semaphore().close();
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
 
 // Runs the mode that the options select and returns its result.
@@ -87,9 +99,10 @@ int main(int argc, char* argv[]) {
     result = run_selected_mode(options, window_slot, app);
 
     remove_install_folder();
-    QThreadPool::globalInstance()->waitForDone(8000);
+    const bool tasks_done = QThreadPool::globalInstance()->waitForDone(8000);
     arguments.clear();
     window_slot.reset();
+    if (!tasks_done) end_abandoning_tasks(result);
   }  // the application goes here
   semaphore.close();
   return result;

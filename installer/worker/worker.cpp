@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "installer/logic/install_log.h"
+#include "installer/logic/kept_backups.h"
 #include "platform/crash/crash_hooks.h"
 
 namespace installer::logic {
@@ -52,6 +54,8 @@ void worker::reset_watcher() { replace_watcher(new QFutureWatcher<installer::err
 
 void step_finished_functor::operator()() const {
   installer::error result = owner->watcher->result();
+  // Before the step's own result, which may close the log.
+  for (const std::string& line : take_kept_backup_lines()) get_install_log().write_log(line);
   if (result.code() != 0)
     emit owner->error(result);
   else

@@ -181,8 +181,10 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, 
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  // A new file in place of whatever has the name: a link there is replaced, never written through.
+  if (::unlink(target) != 0 && errno != ENOENT) { set_error_from_errno(errno); return INVALID_HANDLE_VALUE; }
   const int mode = (access & GENERIC_READ) ? O_RDWR : O_WRONLY;
-  const int fd = ::open(target, mode | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(target, mode | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) { set_error_from_errno(errno); return INVALID_HANDLE_VALUE; }
   return reinterpret_cast<HANDLE>(file_tag + static_cast<std::uintptr_t>(fd));
 }

@@ -2,6 +2,7 @@
 // Locks on files shared between the stand-in's processes: flock, retried when
 // a signal interrupts it, and an owner of an exclusive lock on a lock file.
 
+#include <chrono>
 #include <string>
 
 namespace platform {
@@ -14,15 +15,20 @@ bool lock_file(int fd, int operation);
 class file_lock {
  public:
   explicit file_lock(const std::string& path);
+  // Waits at most `limit` (zero: one try); timed_out() tells a lock that
+  // stayed taken by another holder for that long.
+  file_lock(const std::string& path, std::chrono::milliseconds limit);
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   ~file_lock();
 
   // False when the file could not be opened or locked.
   bool locked() const { return fd_ >= 0; }
+  bool timed_out() const { return timed_out_; }
 
  private:
   int fd_ = -1;
+  bool timed_out_ = false;
 };
 
 }  // namespace platform

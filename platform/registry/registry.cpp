@@ -2,21 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "platform/registry/registry_hive.h"
+#include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
 #include "platform/system/fault_injection.h"
 
+using platform::registry::hive;
 using platform::registry::hive_key;
 using platform::registry::hive_value;
 
-// An open key: its path below HKEY_CURRENT_USER and the rights it was opened with.
+// An open key: its path below HKEY_CURRENT_USER, the rights it was opened
+// with, and whether it changed the hive (so that its RegCloseKey writes).
 struct hkey_object {
   std::vector<std::wstring> path;
   REGSAM access = 0;
+  bool changed = false;
 };
 
 namespace {
@@ -44,12 +49,45 @@ bool key_of(HKEY h, hkey_object& key) {
   return true;
 }
 
-HKEY new_handle(std::vector<std::wstring> path, REGSAM access) {
-  HKEY h = new hkey_object{std::move(path), access};
+HKEY new_handle(std::vector<std::wstring> path, REGSAM access, bool changed) {
+  HKEY h = new hkey_object{std::move(path), access, changed};
   auto& t = handles();
   std::lock_guard<std::mutex> guard(t.lock);
   t.open.insert(h);
   return h;
+}
+
+// Notes that the handle changed the hive, so that its RegCloseKey writes;
+// false when the handle went meanwhile.
+bool note_change(HKEY h) {
+  auto& t = handles();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (!t.open.count(h)) return false;
+  h->changed = true;
+  return true;
+}
+
+using change_fn = std::function<LONG(hive&, bool&)>;
+
+// A change through a key handle is written when the last handle that changed
+// something is closed, or at RegFlushKey; one through HKEY_CURRENT_USER at once.
+LONG change_through(HKEY h, const change_fn& change) {
+  const bool later = h != HKEY_CURRENT_USER;
+  bool changed = false;
+  LONG result = platform::registry::modify(
+      [&](hive& hv, bool& c) {
+        LONG r = change(hv, c);
+        changed = c;
+        return r;
+      },
+      later);
+  if (result == ERROR_SUCCESS && changed && later && !note_change(h)) return platform::registry::flush();
+  return result;
+}
+
+// Runs `look` on the current hive.
+LONG look_at(const std::function<LONG(hive_key& root)>& look) {
+  return platform::registry::read([&](hive& h) { return look(h.root); });
 }
 
 std::vector<std::wstring> split(LPCWSTR sub_key) {
@@ -125,18 +163,18 @@ LONG delete_tree(HKEY hKey, LPCWSTR lpSubKey, const char* call) {
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto sub = split(lpSubKey);
   if (platform::fault::hit(call, joined(appended(key.path, sub)))) return ERROR_ACCESS_DENIED;
-  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+  return change_through(hKey, [&](hive& h, bool& changed) -> LONG {
     hive_key* node = nullptr;
-    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (LONG r = resolve(hKey, h.root, key, node); r != ERROR_SUCCESS) return r;
     if (sub.empty()) {
-      node->keys.clear();
-      node->values.clear();
+      h.edit(key.path)->clear();
       changed = true;
       return ERROR_SUCCESS;
     }
-    std::vector<std::wstring> above(sub.begin(), sub.end() - 1);
-    hive_key* parent = node->find_path(above);
-    if (!parent || !parent->erase_key(sub.back())) return ERROR_FILE_NOT_FOUND;
+    std::vector<std::wstring> above = appended(key.path, std::vector<std::wstring>(sub.begin(), sub.end() - 1));
+    hive_key* parent = h.root.find_path(above);
+    if (!parent || !parent->find_key(sub.back())) return ERROR_FILE_NOT_FOUND;
+    h.edit(above)->erase_key(sub.back());
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -151,12 +189,13 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto path = appended(key.path, split(lpSubKey));
   if (platform::fault::hit("RegOpenKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
-  hive_key root = platform::registry::load();
-  hive_key* node = nullptr;
-  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-  hive_key* target = root.find_path(path);
-  if (!target) return ERROR_FILE_NOT_FOUND;
-  *phkResult = new_handle(std::move(path), samDesired);
+  LONG result = look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    return root.find_path(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+  if (result != ERROR_SUCCESS) return result;
+  *phkResult = new_handle(std::move(path), samDesired, false);
   return ERROR_SUCCESS;
 }
 
@@ -170,25 +209,50 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   auto path = appended(key.path, sub);
   if (platform::fault::hit("RegCreateKeyExW", joined(path))) return ERROR_ACCESS_DENIED;
   if (!sub.empty() && !allowed(key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-  DWORD disposition = REG_OPENED_EXISTING_KEY;
-  LONG result = platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
-    hive_key* node = nullptr;
+  if (path.size() > platform::registry::max_key_depth) return ERROR_INVALID_PARAMETER;
+  // Follows the existing keys of the path, taking their stored case; `found`
+  // counts them.
+  auto existing = [&](hive_key& root, hive_key*& node, std::size_t& found) -> LONG {
     if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-    for (std::size_t i = 0; i < sub.size(); ++i) {
-      hive_key* next = node->find_key(sub[i]);
-      if (!next) {
-        node->keys.push_back(hive_key{sub[i], {}, {}});
-        next = &node->keys.back();
-        disposition = REG_CREATED_NEW_KEY;
-        changed = true;
-      }
-      path[key.path.size() + i] = next->name;
+    for (found = 0; found < sub.size(); ++found) {
+      hive_key* next = node->find_key(sub[found]);
+      if (!next) break;
+      path[key.path.size() + found] = next->name;
       node = next;
     }
     return ERROR_SUCCESS;
+  };
+  // An existing key opens without the lock; a new one is created under it and
+  // written with the new handle's changes.
+  bool all_exist = false;
+  LONG result = look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    std::size_t found = 0;
+    LONG r = existing(root, node, found);
+    all_exist = found == sub.size();
+    return r;
   });
   if (result != ERROR_SUCCESS) return result;
-  *phkResult = new_handle(std::move(path), samDesired);
+  DWORD disposition = REG_OPENED_EXISTING_KEY;
+  if (!all_exist) {
+    result = platform::registry::modify(
+        [&](hive& h, bool& changed) -> LONG {
+          hive_key* node = nullptr;
+          std::size_t found = 0;
+          if (LONG r = existing(h.root, node, found); r != ERROR_SUCCESS || found == sub.size()) return r;
+          node = h.edit(std::vector<std::wstring>(path.begin(), path.begin() + key.path.size() + found));
+          for (std::size_t i = found; i < sub.size(); ++i) {
+            node->forget_raw_key(sub[i]);
+            node = &node->keys.emplace_back(sub[i]);
+          }
+          disposition = REG_CREATED_NEW_KEY;
+          changed = true;
+          return ERROR_SUCCESS;
+        },
+        true);
+    if (result != ERROR_SUCCESS) return result;
+  }
+  *phkResult = new_handle(std::move(path), samDesired, disposition == REG_CREATED_NEW_KEY);
   if (lpdwDisposition) *lpdwDisposition = disposition;
   return ERROR_SUCCESS;
 }
@@ -199,12 +263,13 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegQueryValueExW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  hive_key root = platform::registry::load();
-  hive_key* node = nullptr;
-  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-  const hive_value* value = node->find_value(name_or_default(lpValueName));
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  return put_data(*value, lpType, lpData, lpcbData);
+  return look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    const hive_value* value = node->find_value(name_or_default(lpValueName));
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    return put_data(*value, lpType, lpData, lpcbData);
+  });
 }
 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
@@ -215,9 +280,11 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   std::string bytes = platform::registry::from_caller_bytes(dwType, lpData, cbData);
   std::wstring name = name_or_default(lpValueName);
-  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+  return change_through(hKey, [&](hive& h, bool& changed) -> LONG {
     hive_key* node = nullptr;
-    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (LONG r = resolve(hKey, h.root, key, node); r != ERROR_SUCCESS) return r;
+    node = h.edit(key.path);
+    node->forget_raw_value(name);
     if (hive_value* value = node->find_value(name)) {
       value->type = dwType;
       value->data = std::move(bytes);
@@ -234,10 +301,11 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegDeleteValueW", value_subject(key.path, lpValueName))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+  return change_through(hKey, [&](hive& h, bool& changed) -> LONG {
     hive_key* node = nullptr;
-    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-    if (!node->erase_value(name_or_default(lpValueName))) return ERROR_FILE_NOT_FOUND;
+    if (LONG r = resolve(hKey, h.root, key, node); r != ERROR_SUCCESS) return r;
+    if (!node->find_value(name_or_default(lpValueName))) return ERROR_FILE_NOT_FOUND;
+    h.edit(key.path)->erase_value(name_or_default(lpValueName));
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -249,11 +317,13 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegEnumKeyExW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  hive_key root = platform::registry::load();
-  hive_key* node = nullptr;
-  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-  if (dwIndex >= node->keys.size()) return ERROR_NO_MORE_ITEMS;
-  if (LONG r = put_name(node->keys[dwIndex].name, lpName, lpcchName); r != ERROR_SUCCESS) return r;
+  LONG result = look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (dwIndex >= node->keys.size()) return ERROR_NO_MORE_ITEMS;
+    return put_name(node->keys[dwIndex].name, lpName, lpcchName);
+  });
+  if (result != ERROR_SUCCESS) return result;
   if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = L'\0';
   if (lpcchClass) *lpcchClass = 0;
   if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
@@ -266,13 +336,14 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegEnumValueW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  hive_key root = platform::registry::load();
-  hive_key* node = nullptr;
-  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-  if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
-  const hive_value& value = node->values[dwIndex];
-  if (LONG r = put_name(value.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS) return r;
-  return put_data(value, lpType, lpData, lpcbData);
+  return look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
+    const hive_value& value = node->values[dwIndex];
+    if (LONG r = put_name(value.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS) return r;
+    return put_data(value, lpType, lpData, lpcbData);
+  });
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
@@ -283,22 +354,27 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   if (platform::fault::hit("RegQueryInfoKeyW", joined(key.path))) return ERROR_ACCESS_DENIED;
   if (!allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  hive_key root = platform::registry::load();
-  hive_key* node = nullptr;
-  if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-  DWORD max_key = 0, max_name = 0, max_data = 0;
-  for (const auto& k : node->keys) max_key = std::max<DWORD>(max_key, static_cast<DWORD>(k.name.size()));
-  for (const auto& v : node->values) {
-    max_name = std::max<DWORD>(max_name, static_cast<DWORD>(v.name.size()));
-    max_data = std::max<DWORD>(
-        max_data, static_cast<DWORD>(platform::registry::to_caller_bytes(v.type, v.data).size()));
-  }
+  DWORD max_key = 0, max_name = 0, max_data = 0, keys = 0, values = 0;
+  LONG result = look_at([&](hive_key& root) -> LONG {
+    hive_key* node = nullptr;
+    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    for (const auto& k : node->keys) max_key = std::max<DWORD>(max_key, static_cast<DWORD>(k.name.size()));
+    for (const auto& v : node->values) {
+      max_name = std::max<DWORD>(max_name, static_cast<DWORD>(v.name.size()));
+      max_data = std::max<DWORD>(
+          max_data, static_cast<DWORD>(platform::registry::to_caller_bytes(v.type, v.data).size()));
+    }
+    keys = static_cast<DWORD>(node->keys.size());
+    values = static_cast<DWORD>(node->values.size());
+    return ERROR_SUCCESS;
+  });
+  if (result != ERROR_SUCCESS) return result;
   if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = L'\0';
   if (lpcchClass) *lpcchClass = 0;
-  if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(node->keys.size());
+  if (lpcSubKeys) *lpcSubKeys = keys;
   if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = max_key;
   if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
-  if (lpcValues) *lpcValues = static_cast<DWORD>(node->values.size());
+  if (lpcValues) *lpcValues = values;
   if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = max_name;
   if (lpcbMaxValueLen) *lpcbMaxValueLen = max_data;
   if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
@@ -315,15 +391,15 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   auto path = appended(key.path, sub);
   if (platform::fault::hit("RegDeleteKeyW", joined(path))) return ERROR_ACCESS_DENIED;
   if (path.empty()) return ERROR_ACCESS_DENIED;  // HKEY_CURRENT_USER itself
-  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+  return change_through(hKey, [&](hive& h, bool& changed) -> LONG {
     hive_key* node = nullptr;
-    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
+    if (LONG r = resolve(hKey, h.root, key, node); r != ERROR_SUCCESS) return r;
     std::vector<std::wstring> above(path.begin(), path.end() - 1);
-    hive_key* parent = root.find_path(above);
+    hive_key* parent = h.root.find_path(above);
     hive_key* target = parent ? parent->find_key(path.back()) : nullptr;
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (!target->keys.empty()) return ERROR_ACCESS_DENIED;
-    parent->erase_key(path.back());
+    h.edit(above)->erase_key(path.back());
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -331,13 +407,22 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 LSTATUS RegCloseKey(HKEY hKey) {
   if (hKey == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  bool write = false;
   {
     auto& t = handles();
     std::lock_guard<std::mutex> guard(t.lock);
     if (!t.open.erase(hKey)) return ERROR_INVALID_HANDLE;
+    // The last open handle that changed something writes for all of them.
+    write = hKey->changed && std::none_of(t.open.begin(), t.open.end(), [](HKEY h) { return h->changed; });
   }
   delete hKey;
-  return ERROR_SUCCESS;
+  return write ? platform::registry::flush() : ERROR_SUCCESS;
+}
+
+LSTATUS RegFlushKey(HKEY hKey) {
+  hkey_object key;
+  if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
+  return platform::registry::flush();
 }
 
 LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "SHDeleteKeyW"); }
@@ -347,11 +432,12 @@ LSTATUS SHDeleteValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValue) {
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
   auto path = appended(key.path, split(lpSubKey));
   if (platform::fault::hit("SHDeleteValueW", value_subject(path, lpValue))) return ERROR_ACCESS_DENIED;
-  return platform::registry::modify([&](hive_key& root, bool& changed) -> LONG {
+  return change_through(hKey, [&](hive& h, bool& changed) -> LONG {
     hive_key* node = nullptr;
-    if (LONG r = resolve(hKey, root, key, node); r != ERROR_SUCCESS) return r;
-    hive_key* target = root.find_path(path);
-    if (!target || !target->erase_value(name_or_default(lpValue))) return ERROR_FILE_NOT_FOUND;
+    if (LONG r = resolve(hKey, h.root, key, node); r != ERROR_SUCCESS) return r;
+    hive_key* target = h.root.find_path(path);
+    if (!target || !target->find_value(name_or_default(lpValue))) return ERROR_FILE_NOT_FOUND;
+    h.edit(path)->erase_value(name_or_default(lpValue));
     changed = true;
     return ERROR_SUCCESS;
   });

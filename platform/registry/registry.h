@@ -1,10 +1,23 @@
 #pragma once
 // The registry: HKEY_CURRENT_USER as a hive file below the profile root
 // (registry/HKCU.json), one JSON document rewritten whole through a temporary
-// file and a rename on every change, under an exclusive flock of
-// registry/HKCU.lock, so that two processes never lose each other's writes
-// and a killed writer never leaves half a hive. Every call reads the hive
-// afresh, so a handle always sees what other processes wrote.
+// file and a rename, under an exclusive flock of registry/HKCU.lock, so that
+// two processes never lose each other's writes and a killed writer never
+// leaves half a hive (platform/registry/registry_store.h). Every call sees what other
+// processes wrote; a hive is parsed again only when its file changed.
+//
+// Writes are lazy, as the registry's own: the changes made through key
+// handles (values set or deleted, keys created or deleted through them; a key
+// created is the new handle's change) are written together, once, when the
+// last open handle that changed something is closed (RegCloseKey), or at
+// RegFlushKey; until then this process holds the hive's lock, so a step that
+// closes its keys before it returns leaves its values on disk. Changes through
+// HKEY_CURRENT_USER itself are written, with all that waits, before the call
+// returns. A failed write is reported by the call that writes.
+//
+// A damaged hive is set aside as HKCU.json.broken and replaced by a fresh
+// one at the first call; a hive whose lock another process holds longer than
+// 5 s makes the call fail with ERROR_LOCK_VIOLATION (registry_store.h).
 //
 // Key and value names compare without case (ASCII and Unicode simple case
 // folding) and keep the case they were created with. The default value of a
@@ -28,8 +41,10 @@
 // Name lengths (lpcchName, lpcchValueName and RegQueryInfoKeyW's maxima) are in
 // wchar_t characters without the terminating zero, as on Windows.
 //
-// A profile root without a hive file starts with the keys every profile has:
-// Software\Classes and Software\Microsoft\Windows\CurrentVersion\Run.
+// Every hive has the keys every profile has, Software\Classes and
+// Software\Microsoft\Windows\CurrentVersion\Run: a profile root without a
+// hive file starts with them, and a hive file without them reads as if it
+// held them.
 //
 // Results are the Windows codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for a
 // missing key or value, ERROR_MORE_DATA for a data or name buffer that is too
@@ -38,7 +53,8 @@
 // ERROR_KEY_DELETED for a key removed since it was opened, ERROR_ACCESS_DENIED
 // for a call that the handle's access rights do not allow (and for
 // RegDeleteKeyW of a key with subkeys), ERROR_WRITE_FAULT when the hive file
-// cannot be written.
+// cannot be written, ERROR_LOCK_VIOLATION when another process keeps the
+// hive's lock, ERROR_INVALID_PARAMETER for a key deeper than 512 levels.
 //
 // Fault injection (platform/system/fault_injection.h): each call asks
 // platform::fault::hit with its own name first and fails with
@@ -139,18 +155,14 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD 
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 // Removes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
-// Closes a handle from RegOpenKeyExW / RegCreateKeyExW; HKEY_CURRENT_USER
+// Closes a handle from RegOpenKeyExW / RegCreateKeyExW, writing the changes
+// that wait when no other open handle changed the hive; HKEY_CURRENT_USER
 // needs no closing and closing it succeeds.
 LSTATUS RegCloseKey(HKEY hKey);
+// Writes the changes that wait to be written.
+LSTATUS RegFlushKey(HKEY hKey);
 
 // The shell's registry helpers: remove a key with all its subkeys, and remove
 // one value of a key named by its path (lpSubKey null or empty: hKey itself).
 LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS SHDeleteValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValue);
-
-namespace platform::registry {
-
-// The hive file of the current profile root (<root>/registry/HKCU.json).
-std::string hive_path();
-
-}  // namespace platform::registry

@@ -1,9 +1,6 @@
 #include "platform/shell/shell_link.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
@@ -18,6 +15,7 @@
 
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
+#include "platform/system/replace_file.h"
 #include "platform/system/text.h"
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -193,29 +191,8 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
     std::wstring path = file ? std::wstring(file) : current_file_;
     if (path.empty()) return E_INVALIDARG;
     if (platform::fault::hit("IPersistFile::Save", path)) return E_FAIL;
-    std::string linux_path = platform::from_windows_path(path);
-    std::string temp = linux_path + ".saving";
-    // Written through a fresh file renamed into place: a link at either name
-    // is replaced, not written through.
-    std::remove(temp.c_str());
-    {
-      // Made with the user's rights whatever the umask; the stream writes into it.
-      if (const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0) {
-        ::fchmod(fd, 0644);
-        ::close(fd);
-      }
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) return STG_E_PATHNOTFOUND;
-      out << to_json(data_);
-      if (!out.flush()) {
-        std::remove(temp.c_str());
-        return STG_E_WRITEFAULT;
-      }
-    }
-    if (std::rename(temp.c_str(), linux_path.c_str()) != 0) {
-      std::remove(temp.c_str());
-      return STG_E_WRITEFAULT;
-    }
+    if (!platform::replace_file(platform::from_windows_path(path), ".saving.", to_json(data_), false))
+      return errno == ENOENT || errno == ENOTDIR ? STG_E_PATHNOTFOUND : STG_E_WRITEFAULT;
     if (file && remember) current_file_ = path;
     return S_OK;
   }

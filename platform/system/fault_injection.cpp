@@ -1,5 +1,6 @@
 #include "platform/system/fault_injection.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -19,7 +20,13 @@ struct table {
   std::mutex lock;
   std::vector<rule> rules;
   bool env_read = false;
+  // False while no rule is armed and the environment was read: the calls of
+  // a run without faults then take no lock.
+  std::atomic<bool> may_hit{true};
 };
+
+// Under the lock, after every change of the rules.
+void update_may_hit(table& t) { t.may_hit.store(!t.rules.empty() || !t.env_read, std::memory_order_release); }
 
 table& faults() {
   static table t;
@@ -58,6 +65,7 @@ void arm(std::string call, std::string subject, int count) {
   std::lock_guard<std::mutex> g(t.lock);
   read_environment(t);
   if (count != 0) t.rules.push_back({std::move(call), platform::lower_case(subject), count});
+  update_may_hit(t);
 }
 
 void clear() {
@@ -65,23 +73,28 @@ void clear() {
   std::lock_guard<std::mutex> g(t.lock);
   t.env_read = true;
   t.rules.clear();
+  update_may_hit(t);
 }
 
 bool hit(std::string_view call, std::string_view subject) {
   auto& t = faults();
+  if (!t.may_hit.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> g(t.lock);
   read_environment(t);
+  update_may_hit(t);
   if (t.rules.empty()) return false;
   const std::string subj = platform::lower_case(subject);
   for (auto it = t.rules.begin(); it != t.rules.end(); ++it) {
     if (it->call != call || subj.find(it->subject) == std::string::npos) continue;
     if (it->count > 0 && --it->count == 0) t.rules.erase(it);
+    update_may_hit(t);
     return true;
   }
   return false;
 }
 
 bool hit(std::string_view call, std::wstring_view subject) {
+  if (!faults().may_hit.load(std::memory_order_acquire)) return false;
   return hit(call, std::string_view(to_utf8(subject)));
 }
 

@@ -1,19 +1,34 @@
 #include "platform/system/kernel_object.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
 namespace platform {
 namespace {
 
-struct handle_table {
+// The open handles, spread over shards by handle value so that threads
+// opening and closing files at once rarely wait for each other. Each shard's
+// lock guards its map only.
+struct handle_shard {
   std::mutex lock;
   std::unordered_map<HANDLE, std::unique_ptr<kernel_object>> objects;
 };
 
-handle_table& table() {
+struct handle_table {
+  std::array<handle_shard, 64> shards;
+  handle_shard& of(HANDLE handle) {
+    // Every bit counts: the threads' heaps differ in their high bits only.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)) *
+                                0x9E3779B97F4A7C15ull;
+    return shards[(mixed >> 58) % shards.size()];
+  }
+};
+
+handle_shard& table(HANDLE handle) {
   static auto* t = new handle_table;  // outlives every static destructor that may close a handle
-  return *t;
+  return t->of(handle);
 }
 
 }  // namespace
@@ -22,14 +37,14 @@ DWORD kernel_object::wait(DWORD) { return WAIT_FAILED; }
 
 HANDLE make_handle(std::unique_ptr<kernel_object> object) {
   HANDLE handle = object.get();
-  auto& t = table();
+  auto& t = table(handle);
   std::lock_guard<std::mutex> g(t.lock);
   t.objects.emplace(handle, std::move(object));
   return handle;
 }
 
 kernel_object* object_of(HANDLE handle) {
-  auto& t = table();
+  auto& t = table(handle);
   std::lock_guard<std::mutex> g(t.lock);
   auto it = t.objects.find(handle);
   return it == t.objects.end() ? nullptr : it->second.get();
@@ -40,7 +55,7 @@ kernel_object* object_of(HANDLE handle) {
 BOOL CloseHandle(HANDLE handle) {
   std::unique_ptr<platform::kernel_object> object;
   {
-    auto& t = platform::table();
+    auto& t = platform::table(handle);
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.objects.find(handle);
     if (it == t.objects.end()) {

@@ -2,23 +2,43 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
+#include "platform/system/profile_check.h"
 #include "platform/system/text.h"
 
 namespace platform {
+
+namespace {
+
+// The user's home: $HOME, else the password database's entry.
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* user = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &user) == 0 && user && user->pw_dir)
+    return user->pw_dir;
+  return {};
+}
+
+}  // namespace
 
 std::string profile_root() {
   std::string root;
   if (const char* env = std::getenv("ZINTRA_PROFILE_ROOT"); env && *env) {
     root = env;
-  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     root = std::string(xdg) + "/zintra-profile";
   } else {
-    const char* home = std::getenv("HOME");
-    root = std::string(home && *home ? home : "/tmp") + "/.local/share/zintra-profile";
+    root = home_folder() + "/.local/share/zintra-profile";
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  require_own_profile_root(root);
   return root;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The profile root: the folder below which all state of the simulated Windows
-// user lives ($ZINTRA_PROFILE_ROOT, else $XDG_DATA_HOME/zintra-profile, else
-// ~/.local/share/zintra-profile). Read from the environment at every call, so a
-// test may point each case at a fresh root.
+// user lives ($ZINTRA_PROFILE_ROOT, else $XDG_DATA_HOME/zintra-profile when
+// that is an absolute path, else ~/.local/share/zintra-profile, the home taken
+// from $HOME or, without it, from the password database). Read from the
+// environment at every call, so a test may point each case at a fresh root.
+// A root that is not the user's own ends the process at its first use (see
+// platform/system/profile_check.h).
 
 #include <string>
 #include <string_view>

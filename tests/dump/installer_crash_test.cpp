@@ -60,6 +60,21 @@ TEST_F(installer_crash_test, crash_on_main_or_pool_thread_writes_both_files_and_
   }
 }
 
+// crash.log is made anew: a link planted at its name is replaced, and the
+// file it points to is left as it was.
+TEST_F(installer_crash_test, a_link_at_the_crash_log_name_is_replaced_not_written_through) {
+  const std::string outside = root() + "/outside.txt";
+  zintra_test::write_file(outside, "keep");
+  std::filesystem::create_directories(reports());
+  std::filesystem::create_symlink(outside, reports() + "/crash.log");
+
+  const auto result = crash("segv");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(zintra_test::read_file(outside), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(reports() + "/crash.log"));
+  EXPECT_EQ(dump_test::lines_of(zintra_test::read_file(reports() + "/crash.log")).size(), 8u);
+}
+
 TEST_F(installer_crash_test, dumps_off_installs_no_hook) {
   for (const char* text : {"0", "abc", ""}) {
     SCOPED_TRACE(std::string("'") + text + "'");

@@ -15,78 +15,16 @@
 
 #include "config/config.h"
 #include "installer/logic/file_steps.h"
+#include "installer/logic/kept_backups.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
 #include "platform/files/resources.h"
 #include "platform/system/fault_injection.h"
-#include "tests/archive/archive_maker.h"
-#include "tests/support/profile_fixture.h"
+#include "tests/file_steps/file_steps_fixture.h"
 
 namespace {
 
-using namespace installer::logic;
-namespace fs = std::filesystem;
-
-const QString guid_pattern = QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-
-std::string s(const QString& text) { return text.toStdString(); }
-QString native(QString path) { return path.replace('/', '\\'); }
-
-class file_steps_test : public zintra_test::profile_fixture {
- protected:
-  void SetUp() override {
-    profile_fixture::SetUp();
-    reset_path_caches_for_tests();
-    use_payload(payload());
-  }
-
-  static const std::map<std::string, std::string>& payload() {
-    static const std::map<std::string, std::string> files = {
-        {"zintra.exe", "the messenger"},
-        {"libs/a.dll", "new a"},
-        {"libs/zintra.exe", "nested, keeps its name"},
-        {"empty.flag", ""},
-        {"translations/en.qm", "english"},
-        {"empty folder/", ""},
-    };
-    return files;
-  }
-
-  // Makes the running module's "FILES.7z" an archive of `files`.
-  void use_payload(const std::map<std::string, std::string>& files, const std::string& rename_from = {},
-                   const std::string& rename_to = {}) {
-    std::string tree = work_.path() + "/tree" + std::to_string(count_);
-    std::string archive = work_.path() + "/payload" + std::to_string(count_++) + ".7z";
-    archive_test::write_tree(tree, files);
-    ASSERT_TRUE(archive_test::make_archive(tree, archive, "-m0=LZMA -mf=off"));
-    if (!rename_from.empty()) {
-      ASSERT_TRUE(archive_test::run("7z rn -bd -y " + archive_test::shell_quoted(archive) + " " +
-                                    archive_test::shell_quoted(rename_from) + " " +
-                                    archive_test::shell_quoted(rename_to)));
-    }
-    std::string bytes = archive_test::read_bytes(archive);
-    platform::set_module_resource(L"FILES", L"FILES.7z", bytes.data(), bytes.size());
-  }
-
-  static std::string bin(const std::string& relative = {}) {
-    return s(get_bin_folder()) + (relative.empty() ? "" : "/" + relative);
-  }
-  // The staging folders made so far.
-  static std::vector<std::string> staging_folders() {
-    std::vector<std::string> out;
-    QDir install(get_install_folder());
-    for (const QString& name : install.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) out.push_back(s(install.filePath(name)));
-    return out;
-  }
-  static void expect_text(const installer::error& e, int code, const QString& pattern) {
-    EXPECT_EQ(e.code(), code) << s(e.text());
-    EXPECT_TRUE(QRegularExpression("^" + pattern + "$").match(e.text()).hasMatch())
-        << "text: " << s(e.text()) << "\npattern: " << s(pattern);
-  }
-
-  archive_test::scratch_folder work_;
-  int count_ = 0;
-};
+using namespace file_steps_testing;
 
 TEST_F(file_steps_test, install_files_writes_the_payload_and_the_installer_copy) {
   installer::error e = install_files();
@@ -184,6 +122,16 @@ TEST_F(file_steps_test, entries_outside_the_target_are_refused) {
     EXPECT_FALSE(fs::exists("/tmp/zintra-absolute.txt"));
     EXPECT_FALSE(fs::exists(s(get_product_folder()) + "/escaped.txt"));
   }
+}
+
+// Dots within a part are no way out.
+TEST_F(file_steps_test, names_with_dots_inside_the_target_are_written) {
+  use_payload({{"..hidden/a.txt", "a"}, {"b..c/d..", "d"}, {"e/...", "e"}});
+  installer::error e = install_files();
+  ASSERT_TRUE(e.is_ok()) << s(e.text());
+  EXPECT_EQ(zintra_test::read_file(bin("..hidden/a.txt")), "a");
+  EXPECT_EQ(zintra_test::read_file(bin("b..c/d..")), "d");
+  EXPECT_EQ(zintra_test::read_file(bin("e/...")), "e");
 }
 
 TEST_F(file_steps_test, damaged_payload_writes_nothing) {
@@ -289,16 +237,37 @@ TEST_F(file_steps_test, failed_move_aside_leaves_destination_untouched) {
   EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "old a");
 }
 
-TEST_F(file_steps_test, failed_move_over_moved_aside_destination) {
-  zintra_test::write_file(bin("libs/a.dll"), "old a");
+// The new file cannot be moved over the moved-aside old one: the old one goes
+// back, or, when even that fails, stays at its backup and is reported.
+TEST_F(file_steps_test, failed_move_over_moved_aside_destination_puts_the_old_file_back) {
   const QString b = get_bin_folder();
-  platform::fault::arm("MoveFileExW", "|" + s(b) + "/libs/a.dll");
-  installer::error e = install_files();
-  expect_text(e, 27,
-              "exists: move file: " + QRegularExpression::escape(native(get_install_folder())) + "\\\\" +
-                  guid_pattern + "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) + "\\\\libs\\\\a\\.dll");
-  // Nothing is moved back: the old file stays in the staging folder.
-  EXPECT_FALSE(fs::exists(bin("libs/a.dll")));
+  const QString text = "exists: move file: " + QRegularExpression::escape(native(get_install_folder())) + "\\\\" +
+                       guid_pattern + "\\\\libs\\\\a\\.dll " + QRegularExpression::escape(native(b)) +
+                       "\\\\libs\\\\a\\.dll";
+  // The backup's move back matches the same subject: one failure fails only
+  // the new file's move, two fail the move back as well.
+  for (int failures : {1, 2}) {
+    SCOPED_TRACE(failures);
+    std::error_code ec;
+    fs::remove_all(s(get_product_folder()), ec);
+    zintra_test::write_file(bin("libs/a.dll"), "old a");
+    platform::fault::arm("MoveFileExW", "|" + s(b) + "/libs/a.dll", failures);
+    expect_text(install_files(), 27, text);
+    const std::vector<std::string> kept = take_kept_backup_lines();
+    ASSERT_EQ(staging_folders().size(), 1u);
+    const std::string backup = staging_folders()[0] + "/libs/a.dll.tmp";
+    if (failures == 1) {
+      EXPECT_EQ(zintra_test::read_file(bin("libs/a.dll")), "old a");
+      EXPECT_FALSE(fs::exists(backup));
+      EXPECT_TRUE(kept.empty());
+    } else {
+      EXPECT_FALSE(fs::exists(bin("libs/a.dll")));
+      EXPECT_EQ(zintra_test::read_file(backup), "old a");
+      EXPECT_TRUE(install_folder_holds_backups());
+      EXPECT_EQ(kept, std::vector<std::string>{"move back failed, install folder kept: " + s(native(QString::fromStdString(backup))) +
+                                               " " + s(native(b)) + "\\libs\\a.dll"});
+    }
+  }
 }
 
 TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <rapidjson/document.h>
 
 #include "platform/process/module.h"
@@ -191,6 +193,23 @@ TEST_F(shell_standin, load_then_save_without_name_rewrites_the_loaded_file) {
 
   EXPECT_TRUE(FAILED(file->Load(platform::to_windows_path(path_in_root("missing.lnk")).c_str(), STGM_READ)));
   EXPECT_TRUE(FAILED(file->Save(platform::to_windows_path(path_in_root("no/such/folder/x.lnk")).c_str(), TRUE)));
+}
+
+TEST_F(shell_standin, saving_never_writes_through_a_link_and_gives_the_users_rights) {
+  const std::string outside = path_in_root("outside.txt");
+  zintra_test::write_file(outside, "untouched");
+  const std::string link_file = path_in_root("Desktop/Zintra.lnk");
+  std::filesystem::create_directories(path_in_root("Desktop"));
+  std::filesystem::create_symlink(outside, link_file + ".saving");
+  const mode_t old_mask = ::umask(0077);
+  write_link(link_file, L"\\bin\\zintra.exe");
+  ::umask(old_mask);
+  EXPECT_EQ(zintra_test::read_file(outside), "untouched");
+  struct stat st {};
+  ASSERT_EQ(::lstat(link_file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_NE(zintra_test::read_file(link_file).find("zintra.exe"), std::string::npos);
 }
 
 TEST(com_standin, initialisation_is_counted_per_thread) {

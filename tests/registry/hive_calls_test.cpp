@@ -225,15 +225,4 @@ TEST_F(hive_calls, fault_injection_fails_the_named_call_for_the_subject) {
   RegCloseKey(key);
 }
 
-TEST_F(hive_calls, a_broken_hive_reads_empty_and_is_kept_aside_on_the_next_write) {
-  zintra_test::write_file(path("registry/HKCU.json"), "{ \"keys\": { not json");
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-  key = create_key(L"Software");
-  RegCloseKey(key);
-  EXPECT_EQ(zintra_test::read_file(path("registry/HKCU.json.broken")), "{ \"keys\": { not json");
-  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/registry/registry_json.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 
@@ -86,17 +88,20 @@ TEST_F(hive_processes, a_writer_killed_at_any_moment_leaves_a_hive_that_parses) 
     int status = 0;
     ::waitpid(pid, &status, 0);
 
-    platform::registry::hive_key root;
-    ASSERT_TRUE(platform::registry::from_json(zintra_test::read_file(path("registry/HKCU.json")), root))
+    platform::registry::hive parsed;
+    ASSERT_TRUE(platform::registry::from_json(zintra_test::read_file(path("registry/HKCU.json")), parsed))
         << "round " << round;
-    auto* big = root.find_path({L"Software", L"big"});
+    auto* big = parsed.root.find_path({L"Software", L"big"});
     ASSERT_NE(big, nullptr);
     ASSERT_NE(big->find_value(L"blob"), nullptr);
     EXPECT_EQ(big->find_value(L"blob")->data.size(), blob.size());
   }
-  // The lock died with the writer: a new write goes through at once.
+  // The lock died with the writer: a new write goes through at once, and
+  // clears the temporary files that killed writers left.
   key = zintra_test::create_key(L"Software\\after");
   RegCloseKey(key);
+  for (const auto& entry : std::filesystem::directory_iterator(path("registry")))
+    EXPECT_EQ(entry.path().filename().string().rfind("HKCU.json.tmp", 0), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(hive_sizes, each_type_round_trips_with_the_callers_byte_count) {
     ASSERT_EQ(RegSetValueExW(key, L"v", 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
                              static_cast<DWORD>(c.bytes.size())),
               ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     std::string hive = zintra_test::read_file(path("registry/HKCU.json"));
     EXPECT_EQ(zintra_test::stored_hex(hive, "Software\\sizes", "v"), c.stored_hex);
 
@@ -88,6 +89,7 @@ TEST_F(hive_sizes, an_odd_caller_size_stores_an_odd_byte_count) {
   std::string text = wide_bytes(L"ab", 3);
   ASSERT_EQ(RegSetValueExW(key, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), 2 * sizeof(wchar_t) + 1),
             ERROR_SUCCESS);
+  ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
   std::string hive = zintra_test::read_file(path("registry/HKCU.json"));
   EXPECT_EQ(zintra_test::stored_hex(hive, "Software\\sizes", "v"), "6100620000");
   DWORD size = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/config.h"
 #include "config/system_info.h"
 #include "installer/statistics/send_task.h"
 #include "installer/statistics/stat_body.h"
@@ -131,6 +132,9 @@ class stat_server_test : public zintra_test::profile_fixture {
     return n;
   }
   static void report_and_wait(std::initializer_list<installer::error> errors) {
+    // The configuration is built on the main thread before any task runs, as
+    // main does: its first use takes no lock.
+    config::get_config();
     report_error_statistics report(0);
     for (const auto& e : errors) report(e);
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));

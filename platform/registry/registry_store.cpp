@@ -1,0 +1,292 @@
+#include "platform/registry/registry_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/file_lock.h"
+#include "platform/registry/registry_json.h"
+#include "platform/system/profile.h"
+#include "platform/system/replace_file.h"
+
+namespace platform::registry {
+namespace {
+
+// A file written within this time before it was read may still change
+// without a new time stamp (the file system's clock ticks coarsely); its
+// content is compared once more before the parsed copy is trusted.
+constexpr long long racy_window_ns = 20'000'000;
+
+struct file_id {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+
+  explicit file_id(const struct stat& st = {})
+      : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+  bool operator==(const file_id& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+long long now_ns() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return nanoseconds(t);
+}
+
+enum class look_result { ok, damaged, unreadable };
+
+class store {
+ public:
+  LONG read(const std::function<LONG(hive&)>& look) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (LONG r = current(false); r != ERROR_SUCCESS) return r;
+    return look(hive_);
+  }
+
+  LONG modify(const std::function<LONG(hive&, bool&)>& change, bool later) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (LONG r = current(true); r != ERROR_SUCCESS) {
+      if (!dirty_) release_lock();
+      return r;
+    }
+    bool changed = false;
+    LONG result = change(hive_, changed);
+    if (result == ERROR_SUCCESS && changed) dirty_ = true;
+    if (dirty_ && later) return result;
+    LONG written = dirty_ ? write_out() : ERROR_SUCCESS;
+    release_lock();
+    return result == ERROR_SUCCESS ? written : result;
+  }
+
+  LONG flush() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!holding() || !dirty_) return ERROR_SUCCESS;
+    LONG written = write_out();
+    release_lock();
+    return written;
+  }
+
+ private:
+  bool holding() const { return lock_ && lock_pid_ == ::getpid(); }
+
+  // Brings the parsed hive up to the file, setting damage aside; takes the
+  // lock first for a change.
+  LONG current(bool for_change) {
+    follow_profile_root();
+    if (for_change) {
+      if (LONG r = take_lock(); r != ERROR_SUCCESS) return r;
+    }
+    look_result seen = look();
+    if (seen == look_result::unreadable) return ERROR_ACCESS_DENIED;
+    if (seen == look_result::ok) return ERROR_SUCCESS;
+    const bool had_lock = holding();
+    if (!had_lock) {
+      if (LONG r = take_lock(); r != ERROR_SUCCESS) return r;
+      seen = look();  // another process may have set it aside meanwhile
+    }
+    LONG result = seen == look_result::ok ? ERROR_SUCCESS : seen == look_result::damaged ? set_aside()
+                                                                                         : ERROR_ACCESS_DENIED;
+    if (!had_lock) release_lock();
+    return result;
+  }
+
+  // A new profile root (tests switch between them) starts from nothing; a
+  // forked child does not own its parent's lock or unwritten changes.
+  void follow_profile_root() {
+    if (lock_ && lock_pid_ != ::getpid()) {
+      lock_.reset();
+      dirty_ = false;
+      loaded_ = false;
+    }
+    std::string path = hive_path();
+    if (path == path_) return;
+    if (holding() && dirty_) write_out();
+    release_lock();
+    path_ = std::move(path);
+    loaded_ = busy_ = false;
+  }
+
+  LONG take_lock() {
+    if (holding()) return ERROR_SUCCESS;
+    std::string folder = profile_folder("registry");
+    auto lock = std::make_unique<file_lock>(folder + "/HKCU.lock", busy_ ? std::chrono::milliseconds(0)
+                                                                          : lock_wait_limit);
+    if (!lock->locked()) {
+      if (!lock->timed_out()) return ERROR_WRITE_FAULT;
+      busy_ = true;
+      return ERROR_LOCK_VIOLATION;
+    }
+    busy_ = false;
+    lock_ = std::move(lock);
+    lock_pid_ = ::getpid();
+    trusted_ = false;
+    return ERROR_SUCCESS;
+  }
+
+  void release_lock() {
+    lock_.reset();
+    dirty_ = false;
+    trusted_ = false;
+  }
+
+  look_result look() {
+    if (holding() && trusted_ && loaded_) return look_result::ok;
+    look_result result = look_at_file();
+    if (result == look_result::ok && holding()) trusted_ = true;
+    return result;
+  }
+
+  look_result look_at_file() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return look_result::unreadable;
+      if (!loaded_ || present_) {
+        hive_ = default_hive();
+        present_ = false;
+        loaded_ = true;
+      }
+      return look_result::ok;
+    }
+    if (loaded_ && present_ && file_id(st) == id_ && !racy_) return look_result::ok;
+
+    const long long read_at = now_ns();
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? look_at_file() : look_result::unreadable;
+    std::string text;
+    look_result result = read_regular(fd, st, text);
+    ::close(fd);
+    if (result != look_result::ok) return result;
+    const bool same = loaded_ && present_ && hive_.source && *hive_.source == text;
+    id_ = file_id(st);
+    racy_ = nanoseconds(st.st_mtim) + racy_window_ns >= read_at;
+    if (same) return look_result::ok;
+    hive parsed;
+    if (!from_json(std::move(text), parsed)) {
+      loaded_ = false;
+      return look_result::damaged;
+    }
+    add_default_keys(parsed);  // as on Windows, they are there whatever the file holds
+    hive_ = std::move(parsed);
+    present_ = loaded_ = true;
+    return look_result::ok;
+  }
+
+  // The whole file, when it is a regular file.
+  static look_result read_regular(int fd, struct stat& st, std::string& text) {
+    if (::fstat(fd, &st) != 0) return look_result::unreadable;
+    if (!S_ISREG(st.st_mode)) return look_result::damaged;
+    // One byte more than the size, so that the end shows without growing.
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+      if (done == text.size()) text.resize(text.size() * 2);
+      ssize_t n = ::read(fd, &text[done], text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno == EISDIR ? look_result::damaged : look_result::unreadable;
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    return look_result::ok;
+  }
+
+  // Keeps the damaged hive for a person to look at and starts afresh.
+  LONG set_aside() {
+    std::string aside = free_broken_name();
+    if (aside.empty() || std::rename(path_.c_str(), aside.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    std::fprintf(stderr, "registry: %s is damaged; kept as %s, a fresh hive replaces it\n", path_.c_str(),
+                 aside.c_str());
+    hive_ = default_hive();
+    present_ = false;
+    loaded_ = true;
+    return write_out();
+  }
+
+  std::string free_broken_name() const {
+    for (int n = 0; n < 10000; ++n) {
+      std::string name = path_ + ".broken" + (n ? "." + std::to_string(n) : std::string());
+      struct stat st {};
+      if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+    }
+    return {};
+  }
+
+  // Temporary files of writers that were killed: under the lock no one else
+  // is writing one.
+  void remove_stale_temporaries() const {
+    const std::string folder = profile_folder("registry");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir))
+      if (std::strncmp(entry->d_name, "HKCU.json.tmp.", 14) == 0) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::closedir(dir);
+  }
+
+  LONG write_out() {
+    dirty_ = false;
+    remove_stale_temporaries();
+    struct stat st {};
+    const bool written = write_json(hive_, [&](const std::vector<std::string_view>& parts) {
+      return replace_file(path_, ".tmp.", parts, true);
+    });
+    if (!written || ::stat(path_.c_str(), &st) != 0) {
+      loaded_ = false;  // the file holds what it held: read it again
+      return ERROR_WRITE_FAULT;
+    }
+    id_ = file_id(st);
+    present_ = loaded_ = true;
+    racy_ = false;
+    trusted_ = true;
+    return ERROR_SUCCESS;
+  }
+
+  std::mutex mutex_;
+  std::string path_;
+  hive hive_;
+  bool loaded_ = false, present_ = false, racy_ = false;
+  file_id id_;
+  std::unique_ptr<file_lock> lock_;
+  pid_t lock_pid_ = 0;
+  bool trusted_ = false;  // checked against the file since the lock was taken
+  bool dirty_ = false;    // changes not yet written; only while holding the lock
+  bool busy_ = false;     // the last wait for the lock ran out
+};
+
+store& the_store() {
+  // Never destroyed: threads may still ask while the process ends. Changes
+  // kept for later are written at exit.
+  static store* s = [] {
+    auto* made = new store;
+    std::atexit([] { the_store().flush(); });
+    return made;
+  }();
+  return *s;
+}
+
+}  // namespace
+
+LONG read(const std::function<LONG(hive& h)>& look) { return the_store().read(look); }
+
+LONG modify(const std::function<LONG(hive& h, bool& changed)>& change, bool later) {
+  return the_store().modify(change, later);
+}
+
+LONG flush() { return the_store().flush(); }
+
+std::string hive_path() { return profile_path("registry/HKCU.json"); }
+
+}  // namespace platform::registry

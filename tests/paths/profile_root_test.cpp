@@ -1,0 +1,136 @@
+// The profile root: where it is without HOME, and which roots are refused as
+// not the user's own.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system/profile.h"
+#include "platform/system/profile_check.h"
+#include "tests/support/profile_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using profile_root = zintra_test::profile_fixture;
+
+// Sets or removes an environment variable for the scope.
+class scoped_env {
+ public:
+  scoped_env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~scoped_env() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST_F(profile_root, without_home_the_home_comes_from_the_password_database) {
+  scoped_env no_root("ZINTRA_PROFILE_ROOT", nullptr), no_data("XDG_DATA_HOME", nullptr), no_home("HOME", nullptr);
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(platform::profile_root(), std::string(user->pw_dir) + "/.local/share/zintra-profile");
+  scoped_env relative("XDG_DATA_HOME", "relative/data");  // not a place the base-directory rules allow
+  EXPECT_EQ(platform::profile_root(), std::string(user->pw_dir) + "/.local/share/zintra-profile");
+}
+
+struct root_case {
+  const char* what;
+  // Prepares the tree below `base` (a folder of this test, mode 0700) and
+  // returns the profile root to check.
+  std::string (*prepare)(const std::string& base);
+  bool refused;
+  bool gives_away = false;  // hands a folder to the user nobody (needs root)
+};
+
+std::string made(const std::string& path, mode_t mode) {
+  fs::create_directories(path);
+  ::chmod(path.c_str(), mode);
+  return path;
+}
+
+std::string owned_by_nobody(const std::string& path) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody) (void)!::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
+  return path;
+}
+
+const root_case cases[] = {
+    {"a new folder of the user", [](const std::string& b) { return made(b + "/p", 0700); }, false},
+    {"a root that does not exist yet", [](const std::string& b) { return b + "/not/yet"; }, false},
+    {"below a sticky folder anyone can write, as /tmp",
+     [](const std::string& b) { return made(made(b + "/tmp", 01777) + "/p", 0755); }, false},
+    {"a folder inside that only the user writes",
+     [](const std::string& b) { made(b + "/p/AppData/Roaming/Zintra/bin", 0755); return b + "/p"; }, false},
+    {"a link inside to a folder others can write",
+     [](const std::string& b) {
+       made(b + "/open", 0777);
+       made(b + "/p", 0755);
+       fs::create_directory_symlink(b + "/open", b + "/p/elsewhere");
+       return b + "/p";
+     },
+     false},
+    {"a root anyone can write", [](const std::string& b) { return made(b + "/p", 0777); }, true},
+    {"a sticky root anyone can write", [](const std::string& b) { return made(b + "/p", 01777); }, true},
+    {"a root of another user", [](const std::string& b) { return owned_by_nobody(made(b + "/p", 0700)); }, true,
+     true},
+    {"below a folder anyone can write, not sticky",
+     [](const std::string& b) { return made(made(b + "/open", 0777) + "/p", 0755); }, true},
+    {"a root not made yet below a folder anyone can write",
+     [](const std::string& b) { return made(b + "/open", 0777) + "/p"; }, true},
+    {"a planted bin anyone can write",
+     [](const std::string& b) { made(b + "/p/AppData/Roaming/Zintra/bin", 0777); return b + "/p"; }, true},
+    {"a bin of another user",
+     [](const std::string& b) {
+       owned_by_nobody(made(b + "/p/AppData/Roaming/Zintra/bin", 0755));
+       return b + "/p";
+     },
+     true, true},
+    {"a root that is a file", [](const std::string& b) { zintra_test::write_file(b + "/p", ""); return b + "/p"; },
+     true},
+};
+
+TEST_F(profile_root, roots_that_are_not_the_users_own_are_refused) {
+  const bool can_give_away = ::geteuid() == 0 && ::getpwnam("nobody") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.gives_away && !can_give_away) continue;
+    const std::string base = path(std::to_string(&c - cases));
+    made(base, 0700);
+    const std::string root = c.prepare(base);
+    const std::string problem = platform::profile_root_problem(root);
+    EXPECT_EQ(!problem.empty(), c.refused) << problem;
+  }
+}
+
+// The refusal ends the process before anything is written below the root.
+TEST_F(profile_root, a_refused_root_ends_the_process_with_code_1) {
+  const std::string planted = made(path("planted"), 0777);
+  ASSERT_EXIT(
+      {
+        ::setenv("ZINTRA_PROFILE_ROOT", planted.c_str(), 1);
+        platform::profile_folder("registry");
+      },
+      ::testing::ExitedWithCode(1), "refusing the profile root .*planted.*writable by other users");
+  EXPECT_TRUE(fs::is_empty(planted));
+}
+
+}  // namespace
