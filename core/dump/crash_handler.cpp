@@ -10,6 +10,7 @@
 #include "core/dump/crash_path.h"
 #include "platform/crash/crash_safe.h"
 #include "platform/files/files.h"
+#include "platform/system/local_time.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 
@@ -50,7 +51,7 @@ void crash_handler::prepare_crash_path() {
                    "\nManufacturer: MS\nModel: " + config::version_info().to_string() + "\n";
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (::localtime_r(&now, &local)) p.utc_offset_seconds = local.tm_gmtoff;
+  if (localtime_s(&local, &now) == 0) p.utc_offset_seconds = static_cast<long>(_mkgmtime(&local) - now);
 }
 
 void crash_handler::set_process_exception_handlers() {

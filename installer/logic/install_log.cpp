@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/temp_files.h"
+#include "platform/system/local_time.h"
 #include "platform/system/profile.h"
 
 namespace installer::logic {
@@ -39,7 +40,7 @@ std::filesystem::path find_log_folder() {
 std::string file_name_of_now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_s(&local, &now);
   char name[64];
   std::snprintf(name, sizeof name, "%4d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min, local.tm_sec);
