@@ -66,11 +66,6 @@ class_registration::class_registration(REFCLSID clsid, const char* name, class_f
   table.classes.push_back({clsid, name, create});
 }
 
-const char* registered_class_name(REFCLSID clsid) {
-  const registered_class* c = find_class(clsid);
-  return c ? c->name : "unknown";
-}
-
 }  // namespace platform
 
 HRESULT CoInitializeEx(void*, DWORD coinit) {

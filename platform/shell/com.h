@@ -1,6 +1,7 @@
 #pragma once
 // The COM runtime as the shell stand-in needs it: per-thread initialisation,
-// class creation for the shell's in-process classes, interface identities,
+// class creation for the in-process classes that register with it (the shell
+// link, the shell object and the Start-menu pin object), interface identities,
 // task memory, BSTR texts and the VARIANT / PROPVARIANT value carriers.
 // Interfaces are plain C++ classes with QueryInterface, AddRef and Release;
 // there is no marshalling and no apartment other than the calling thread.
@@ -185,7 +186,5 @@ class class_registration {
  public:
   class_registration(REFCLSID clsid, const char* name, class_factory create);
 };
-// The registered name of a class, "unknown" for one that is not registered.
-const char* registered_class_name(REFCLSID clsid);
 
 }  // namespace platform
