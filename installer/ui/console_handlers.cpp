@@ -6,7 +6,7 @@
 #include "installer/logic/install_log.h"
 #include "installer/ui/load_style.h"
 #include "installer/ui/main_window.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 
 namespace installer::ui {
 

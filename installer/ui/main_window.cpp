@@ -16,7 +16,7 @@
 #include "installer/ui/progress_page.h"
 #include "installer/ui/scale.h"
 #include "installer/ui/start_page.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 
 namespace installer::ui {
 main_window::main_window(int page, bool autostart) : QMainWindow(nullptr), stack(new QStackedWidget(this)) {

@@ -9,7 +9,7 @@
 #include "installer/draw/fade_in.h"
 #include "installer/ui/label_height.h"
 #include "installer/ui/scale.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 
 namespace installer::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "installer/ui/main_window.h"
 #include "installer/ui/window_mode.h"
 #include "installer/utils/crash_upload.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "translate/translator_base.h"
 
 namespace installer::ui {

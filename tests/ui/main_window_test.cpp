@@ -16,7 +16,7 @@
 #include "installer/ui/progress_page.h"
 #include "installer/ui/start_page.h"
 #include "installer/ui/window_mode.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "tests/ui/ui_support.h"
 
 namespace {

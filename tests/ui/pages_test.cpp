@@ -11,7 +11,7 @@
 #include "installer/ui/progress_page.h"
 #include "installer/ui/start_page.h"
 #include "installer/ui/support_form_url.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "tests/ui/ui_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "installer/ui/application_resources.h"
 #include "installer/ui/load_style.h"
 #include "installer/ui/main_window.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "tests/ui/ui_support.h"
 #include "translate/translator_base.h"
 

@@ -15,7 +15,7 @@
 
 #include "installer/ui/error_page.h"
 #include "installer/ui/main_window.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "platform/system/fault_injection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/required.h"

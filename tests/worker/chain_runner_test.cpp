@@ -12,7 +12,7 @@
 #include <mutex>
 #include <set>
 
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "tests/worker/signal_recorder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "installer/logic/option_flags.h"
 #include "installer/logic/paths.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/scoped_handle.h"
 #include "tests/e2e/e2e_support.h"

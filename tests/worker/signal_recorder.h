@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 
 namespace worker_test {
 

@@ -12,7 +12,7 @@
 #include "installer/logic/install_log.h"
 #include "installer/ui/console_handlers.h"
 #include "installer/ui/main_window.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {

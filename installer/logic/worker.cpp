@@ -1,4 +1,4 @@
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

@@ -7,7 +7,7 @@
 #include "installer/logic/file_steps.h"
 #include "installer/logic/option_flags.h"
 #include "installer/logic/registry_steps.h"
-#include "installer/worker/worker.h"
+#include "installer/logic/worker.h"
 #include "platform/system/scoped_handle.h"
 
 namespace installer::logic {
