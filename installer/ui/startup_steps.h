@@ -17,6 +17,10 @@ namespace installer::ui {
 
 class main_window;
 
+// Ends the process with code 1 before anything is written when one of the
+// product's folders, through a link or not, is another user's or writable by
+// others (see platform/system/profile_check.h).
+void check_own_places();
 // True when the first argument after the program path is "-send_dump".
 bool is_upload_run(int argc, char** argv);
 // The upload mode: sends the pending crash dumps when the configuration allows it.
