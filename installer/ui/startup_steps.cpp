@@ -22,7 +22,6 @@
 #include "installer/logic/worker.h"
 #include "platform/system/profile.h"
 #include "platform/system/profile_check.h"
-#include "platform/shell/special_folders.h"
 #include "translate/translator_base.h"
 
 namespace installer::ui {
@@ -38,12 +37,10 @@ void check_own_places() {
   add(logic::get_install_folder());
   add(logic::get_updates_folder() + '/' + config::build_version_text);
   add(logic::get_settings_folder());
-  add(QString::fromStdWString(core::dump::crash_dump_folder()).replace('\\', '/'));
-  add(logic::get_local_product_folder());
+  add(logic::get_product_folder() + "/reports");
   add(logic::get_old_product_folder());
   if (const QString old_updates = logic::get_old_updates_folder(); !old_updates.isEmpty())
     add(old_updates + '/' + config::build_version_text);
-  add(logic::get_shell_folder(CSIDL_PROGRAMS) + '/' + logic::get_menu_folder());
   platform::require_own_places(root, places);
 }
 
