@@ -56,14 +56,10 @@ installer::error create_shortcuts() {
   get_quick_launch_folder();
   clean_user_assist(exe_name);
 
-  // A link in the menu folder's place goes and a real folder takes it, so that
-  // no link is written into the folder it points to.
-  DWORD menu = GetFileAttributesW(folders.menu.c_str());
-  if (menu != INVALID_FILE_ATTRIBUTES && (menu & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!RemoveDirectoryW(folders.menu.c_str())) DeleteFileW(folders.menu.c_str());
-    menu = INVALID_FILE_ATTRIBUTES;
-  }
-  if (menu == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folders.menu.c_str(), nullptr)) return folder_not_found();
+  // A link in the menu folder's place is the user's: the links go where it leads.
+  if (GetFileAttributesW(folders.menu.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !CreateDirectoryW(folders.menu.c_str(), nullptr))
+    return folder_not_found();
 
   const std::wstring& name = *shortcut_file_name();
   const wchar_t* description = shortcut_display_name()->c_str();

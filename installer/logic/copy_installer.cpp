@@ -17,9 +17,7 @@ installer::error copy_installer(const QString& target, bool old_name) {
   const QString guid = QString::fromStdWString(config::create_guid_string());
   if (guid.isEmpty()) return {error_code::generate_guid, "copy installer: generate guid"};
 
-  // The copy goes into the target itself, never through a link in its place.
   folder_maker folders;
-  if (!folders.replace_links(target)) return {error_code::create_product_folder, "create folder: " + target};
   const QString staging = get_install_folder() + "/" + guid + "/" + name;
   if (installer::error e = create_parent_folder(staging, folders); !e.is_ok()) return e;
 

@@ -1,29 +1,18 @@
 #include "installer/logic/file_steps.h"
 
 #include "config/version_info.h"
-#include "installer/logic/file_helpers.h"
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
-#include "platform/files/files.h"
 
 namespace installer::logic {
 namespace {
 
-installer::error folder_error(const QString& folder) {
-  return installer::error(installer::error_code::create_product_folder, "create folder: " + folder);
-}
-
-// The product folder the steps write below: nothing is written below one whose
-// application-data folder was not found (its text names a folder at the root
-// of the drive), and a link in its place goes, so that a real folder is made
-// and nothing is written where the link points. Code 2 for `target` otherwise.
+// Nothing is written below a product folder whose application-data folder was
+// not found: its text names a folder at the root of the drive. Code 2 for
+// `target` then.
 installer::error product_folder_for(const QString& target) {
-  if (!product_folder_found()) return folder_error(target);
-  const std::wstring product = native_path(get_product_folder());
-  const DWORD attributes = GetFileAttributesW(product.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      !RemoveDirectoryW(product.c_str()) && !DeleteFileW(product.c_str()))
-    return folder_error(target);
+  if (!product_folder_found())
+    return installer::error(installer::error_code::create_product_folder, "create folder: " + target);
   return installer::error();
 }
 

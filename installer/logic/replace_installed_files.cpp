@@ -29,7 +29,7 @@ installer::error move_tree(const QString& source, const QString& destination, co
   const auto hidden = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
   for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | hidden)) {
     const QString to = destination + "/" + sub.fileName();
-    folders.make(to);  // a link there is replaced; the result is not needed
+    folders.make(to);  // the result is not needed
     if (installer::error e = move_tree(sub.absoluteFilePath(), to, staging, skip); !e.is_ok()) return e;
   }
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hidden)) {

@@ -1,6 +1,7 @@
-// The installer's program entry: the upload mode, the crash handler, the
-// single-instance guard, the application, the options and the command line in
-// the install log, then exactly one mode, and one exit path for all of them.
+// The installer's program entry: the check of the product's folders, the
+// upload mode, the crash handler, the single-instance guard, the application,
+// the options and the command line in the install log, then exactly one mode,
+// and one exit path for all of them.
 
 #include <QApplication>
 #include <QStringList>
@@ -73,6 +74,7 @@ int run_selected_mode(const parsed_options& options, std::unique_ptr<main_window
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  check_own_places();
   if (is_upload_run(argc, argv)) {
     send_crash_dumps_if_asked();
     return 0;

@@ -4,8 +4,11 @@
 #include <QWidget>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
+#include "config/version_info.h"
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_setup.h"
 #include "core/dump/crash_test.h"
@@ -17,9 +20,29 @@
 #include "installer/ui/window_mode.h"
 #include "installer/utils/crash_upload.h"
 #include "installer/logic/worker.h"
+#include "platform/system/profile.h"
+#include "platform/system/profile_check.h"
 #include "translate/translator_base.h"
 
 namespace installer::ui {
+
+void check_own_places() {
+  const std::string root = platform::profile_root();
+  std::vector<std::string> places;
+  auto add = [&places](const QString& folder) {
+    if (!folder.isEmpty()) places.push_back(folder.toStdString());
+  };
+  add(logic::get_product_folder());
+  add(logic::get_bin_folder());
+  add(logic::get_install_folder());
+  add(logic::get_updates_folder() + '/' + config::build_version_text);
+  add(logic::get_settings_folder());
+  add(logic::get_product_folder() + "/reports");
+  add(logic::get_old_product_folder());
+  if (const QString old_updates = logic::get_old_updates_folder(); !old_updates.isEmpty())
+    add(old_updates + '/' + config::build_version_text);
+  platform::require_own_places(root, places);
+}
 
 bool is_upload_run(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], "-send_dump") == 0; }
 

@@ -17,6 +17,12 @@ namespace installer::ui {
 
 class main_window;
 
+// Ends the process with code 1 before anything is written when one of the
+// folders that the product's files are written into, read from or started
+// from, through a link or not, is another user's or writable by others (see
+// platform/system/profile_check.h). The menu folder and the links' folders
+// are the layout's, checked with the profile root.
+void check_own_places();
 // True when the first argument after the program path is "-send_dump".
 bool is_upload_run(int argc, char** argv);
 // The upload mode: sends the pending crash dumps when the configuration allows it.

@@ -2,18 +2,33 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
+
+// The folders of the layout that the stand-in writes into or reads from,
+// below the root; each part of these paths is one of them too.
+constexpr const char* layout_places[] = {
+    "AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
+    "AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar",
+    "AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu",
+    "AppData/Local/Temp",
+    "Desktop",
+    "registry",
+    "objects",
+    "certs/ROOT",
+    "certs/CA",
+};
 
 // The group of the user's own name with no other members.
 bool private_group(gid_t gid) {
@@ -59,66 +74,190 @@ std::string problem_above(const std::string& folder, const struct stat& st, uid_
   return {};
 }
 
-std::string problem_inside(const std::string& folder, const struct stat& st, uid_t user) {
-  if (st.st_uid != user) return folder + " belongs to another user";
-  if (others_can_write(st)) return folder + " is writable by other users";
+std::string problem_inside(const std::string& path, const struct stat& st, uid_t user) {
+  if (st.st_uid != user) return path + " belongs to another user";
+  if (others_can_write(st)) return path + " is writable by other users";
   return {};
 }
 
-// The folders below the root, without following links.
-std::string problem_below(const std::string& root, uid_t user) {
-  std::vector<std::string> pending{root};
-  while (!pending.empty()) {
-    std::string folder = std::move(pending.back());
-    pending.pop_back();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) continue;
-    while (dirent* entry = ::readdir(dir)) {
-      if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-      std::string path = folder + "/" + entry->d_name;
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      if (std::string problem = problem_inside(path, st, user); !problem.empty()) {
-        ::closedir(dir);
-        return problem;
-      }
-      pending.push_back(std::move(path));
+// The character of a root's path that Windows could not have in it, if any.
+std::string windows_form_problem(const std::string& root) {
+  for (const char c : root) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char text[80];
+      std::snprintf(text, sizeof text, "its path holds the control character 0x%02X, which Windows forbids", byte);
+      return text;
     }
-    ::closedir(dir);
+    if (std::strchr("\\\"<>:|?*", c)) return std::string("its path holds '") + c + "', which Windows forbids in a name";
   }
   return {};
+}
+
+// One check's rules and what it has already found fine, so that the folders
+// shared by many paths (those above the root, above link targets) are looked
+// at once.
+class checker {
+ public:
+  // The rules of a root for `path`: links on the way belong to the user or
+  // root; what it resolves to is the user's own (a folder when
+  // `folder_only`), every folder above that is as above a root. For a path
+  // that does not exist, its existing part is held to the rules above a
+  // root. `real` is the resolved path when it exists, else empty.
+  std::string as_root(const std::string& path, bool folder_only, std::string& real) {
+    real.clear();
+    std::string existing = path;
+    struct stat st {};
+    while (::lstat(existing.c_str(), &st) != 0) {
+      if (errno != ENOENT) return existing + ": " + std::strerror(errno);
+      existing = parent_of(existing);
+    }
+    for (const std::string& step : prefixes(existing)) {
+      if (::lstat(step.c_str(), &st) != 0) return step + ": " + std::strerror(errno);
+      if (S_ISLNK(st.st_mode) && st.st_uid != user_ && st.st_uid != 0)
+        return step + " on the way to it is a link of another user";
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(existing.c_str(), resolved)) return existing + ": " + std::strerror(errno);
+    const bool exists = existing == path;
+    const std::vector<std::string> folders = prefixes(resolved);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (exists && i + 1 == folders.size()) break;
+      if (std::string problem = above(folders[i]); !problem.empty()) return problem;
+    }
+    if (!exists) return {};
+    if (::lstat(resolved, &st) != 0) return std::string(resolved) + ": " + std::strerror(errno);
+    if (folder_only && !S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (std::string problem = problem_inside(resolved, st, user_); !problem.empty()) return problem;
+    real = resolved;
+    return {};
+  }
+
+  // A link met in the profile or on a place: what it leads to is held to the
+  // root's rules.
+  std::string link(const std::string& link_path) {
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t n = ::readlink(link_path.c_str(), text.data(), text.size() - 1);
+    if (n <= 0) return {};
+    std::string target(text.data(), static_cast<std::size_t>(n));
+    if (target[0] != '/') target = parent_of(link_path) + "/" + target;
+    if (!followed_.insert(target).second) return {};
+    std::string real;
+    std::string problem = as_root(target, false, real);
+    return problem.empty() ? problem : "the link " + link_path + " leads to " + target + ": " + problem;
+  }
+
+  // The folders below a root's resolved path, each the user's own, and the
+  // links among them followed once; what a link leads to is not walked.
+  std::string below(const std::string& root) {
+    std::vector<std::string> pending{root};
+    while (!pending.empty()) {
+      std::string folder = std::move(pending.back());
+      pending.pop_back();
+      if (std::string problem = entries_of(folder, &pending); !problem.empty()) return problem;
+    }
+    return {};
+  }
+
+  // A place below a root's resolved path: each part of it that exists,
+  // through links, and the folders directly in it. What does not exist yet
+  // is the stand-in's to make.
+  std::string place(const std::string& root, const std::string& relative) {
+    std::string current = root;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+      std::size_t end = relative.find('/', start);
+      if (end == std::string::npos) end = relative.size();
+      const std::string part = relative.substr(start, end - start);
+      start = end + 1;
+      if (part.empty() || part == ".") continue;
+      std::string next = current + "/" + part;
+      struct stat st {};
+      if (::lstat(next.c_str(), &st) != 0) return {};
+      if (S_ISLNK(st.st_mode)) {
+        if (std::string problem = link(next); !problem.empty()) return problem;
+        char resolved[PATH_MAX];
+        if (!::realpath(next.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        next = resolved;
+      } else if (!S_ISDIR(st.st_mode)) {
+        return {};
+      } else if (std::string problem = problem_inside(next, st, user_); !problem.empty()) {
+        return problem;
+      }
+      current = std::move(next);
+    }
+    return entries_of(current, nullptr);
+  }
+
+ private:
+  // The folders and links directly in `folder`; real folders go to
+  // `pending` when it is given.
+  std::string entries_of(const std::string& folder, std::vector<std::string>* pending) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::string problem;
+    while (dirent* entry = ::readdir(dir)) {
+      if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+      if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      std::string path = folder + "/" + entry->d_name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISLNK(st.st_mode)) {
+        problem = link(path);
+      } else if (S_ISDIR(st.st_mode)) {
+        problem = problem_inside(path, st, user_);
+        if (pending) pending->push_back(std::move(path));
+      }
+      if (!problem.empty()) break;
+    }
+    ::closedir(dir);
+    return problem;
+  }
+
+  std::string above(const std::string& folder) {
+    if (fine_above_.count(folder)) return {};
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (std::string problem = problem_above(folder, st, user_); !problem.empty()) return problem;
+    fine_above_.insert(folder);
+    return {};
+  }
+
+  const uid_t user_ = ::geteuid();
+  std::set<std::string> fine_above_;
+  std::set<std::string> followed_;
+};
+
+[[noreturn]] void refuse(const std::string& root, const std::string& problem) {
+  std::string message = "zintra: refusing the profile root " + root + ": " + problem + "\n";
+  (void)!::write(STDERR_FILENO, message.data(), message.size());
+  std::_Exit(1);
 }
 
 }  // namespace
 
 std::string profile_root_problem(const std::string& root) {
   if (root.empty() || root[0] != '/') return "the profile root is not an absolute path";
-  const uid_t user = ::geteuid();
-  // The part of the path that exists; links on the way belong to the user or root.
-  std::string existing = root;
-  struct stat st {};
-  while (::lstat(existing.c_str(), &st) != 0) {
-    if (errno != ENOENT) return existing + ": " + std::strerror(errno);
-    existing = parent_of(existing);
-  }
-  for (const std::string& step : prefixes(existing)) {
-    if (::lstat(step.c_str(), &st) != 0) return step + ": " + std::strerror(errno);
-    if (S_ISLNK(st.st_mode) && st.st_uid != user && st.st_uid != 0)
-      return step + " on the way to it is a link of another user";
-  }
+  if (std::string problem = windows_form_problem(root); !problem.empty()) return problem;
+  checker check;
+  std::string real;
+  if (std::string problem = check.as_root(root, true, real); !problem.empty() || real.empty()) return problem;
+  if (std::string problem = check.below(real); !problem.empty()) return problem;
+  for (const char* place : layout_places)
+    if (std::string problem = check.place(real, place); !problem.empty()) return problem;
+  return {};
+}
+
+std::string places_problem(const std::string& root, const std::vector<std::string>& places) {
   char real[PATH_MAX];
-  if (!::realpath(existing.c_str(), real)) return existing + ": " + std::strerror(errno);
-  const bool root_exists = existing == root;
-  const std::vector<std::string> folders = prefixes(real);
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (::lstat(folders[i].c_str(), &st) != 0) return folders[i] + ": " + std::strerror(errno);
-    const bool is_root = root_exists && i + 1 == folders.size();
-    if (is_root && !S_ISDIR(st.st_mode)) return root + " is not a folder";
-    std::string problem = is_root ? problem_inside(folders[i], st, user) : problem_above(folders[i], st, user);
-    if (!problem.empty()) return problem;
+  if (!::realpath(root.c_str(), real)) return {};
+  checker check;
+  const std::string below_root = root + "/";
+  for (const std::string& place : places) {
+    if (place.compare(0, below_root.size(), below_root) != 0) continue;
+    if (std::string problem = check.place(real, place.substr(below_root.size())); !problem.empty()) return problem;
   }
-  return root_exists ? problem_below(real, user) : std::string();
+  return {};
 }
 
 void require_own_profile_root(const std::string& root) {
@@ -126,13 +265,12 @@ void require_own_profile_root(const std::string& root) {
   static std::string checked;
   std::lock_guard<std::mutex> guard(lock);
   if (root == checked) return;
-  std::string problem = profile_root_problem(root);
-  if (!problem.empty()) {
-    std::string message = "zintra: refusing the profile root " + root + ": " + problem + "\n";
-    (void)!::write(STDERR_FILENO, message.data(), message.size());
-    std::_Exit(1);
-  }
+  if (std::string problem = profile_root_problem(root); !problem.empty()) refuse(root, problem);
   checked = root;
+}
+
+void require_own_places(const std::string& root, const std::vector<std::string>& places) {
+  if (std::string problem = places_problem(root, places); !problem.empty()) refuse(root, problem);
 }
 
 }  // namespace platform

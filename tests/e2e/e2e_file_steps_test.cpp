@@ -1,7 +1,7 @@
 // The installer executable replacing an earlier install when a move fails, and
-// writing into its folders when some of them are links to folders outside the
-// profile: checked by what is left in bin, in the install folder, outside and
-// in the install log.
+// writing through its folders when some of them are links to folders outside
+// the profile: checked by what is left in bin, in the install folder, outside
+// and in the install log.
 
 #include <gtest/gtest.h>
 
@@ -117,9 +117,10 @@ TEST_F(e2e_file_steps, a_failed_move_back_keeps_the_backup_in_the_install_folder
   EXPECT_EQ(log.back().rfind("exists: move file: ", 0), 0u) << log.back();
 }
 
-// A folder of the install that is a link to a folder outside the profile: the
-// run replaces the link by a real folder and leaves the outside files alone.
-TEST_F(e2e_file_steps, links_among_the_install_folders_are_replaced_and_not_written_through) {
+// A folder of the install that is a link to a folder outside the profile is the
+// user's, as a junction on Windows: the link stays, the run writes through it,
+// and the user's files there are kept.
+TEST_F(e2e_file_steps, links_among_the_install_folders_stay_and_are_written_through) {
   const std::string outside = root() + "-outside";
   struct row {
     QStringList args;
@@ -154,9 +155,15 @@ TEST_F(e2e_file_steps, links_among_the_install_folders_are_replaced_and_not_writ
     auto result = installer(r.args);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exit_code, 0);
-    expect_same_files(archive_test::read_tree(outside), originals);
-    EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_TRUE(fs::is_regular_file(link + "/" + r.written));
+    EXPECT_TRUE(fs::is_symlink(link));
+    const files now = archive_test::read_tree(outside);
+    for (const auto& [name, content] : originals) {
+      ASSERT_TRUE(now.count(name)) << name;
+      if (name == r.written)
+        EXPECT_NE(now.at(name), content) << name << " is not the new file";
+      else
+        EXPECT_EQ(now.at(name), content) << name;
+    }
   }
   e2e::kill_processes_below(root());
   std::error_code ec;

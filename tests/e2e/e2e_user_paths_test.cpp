@@ -197,9 +197,10 @@ TEST_F(e2e_user_paths, an_update_while_the_messenger_runs_leaves_it_running_from
   EXPECT_TRUE(fs::is_regular_file(at->updates + "/23.2.0.48119/zintra.exe"));
 }
 
-// The product's folders as links to a folder elsewhere that holds files: no
-// mode changes or removes those files.
-TEST_F(e2e_user_paths, no_mode_removes_what_a_product_folder_link_points_to) {
+// The product's folders as links to a folder elsewhere that holds the user's
+// files: no mode changes or removes those files, and a removal takes only the
+// link.
+TEST_F(e2e_user_paths, no_mode_removes_the_users_files_behind_a_product_folder_link) {
   const std::string outside = root() + "/elsewhere";
   struct place {
     const char* name;
@@ -219,7 +220,7 @@ TEST_F(e2e_user_paths, no_mode_removes_what_a_product_folder_link_points_to) {
       fs::remove_all(root() + "/registry");
       fs::remove_all(outside);
       zintra_test::write_file(outside + "/keep.txt", "keep");
-      zintra_test::write_file(outside + "/bin/zintra.exe", "someone else's program");
+      zintra_test::write_file(outside + "/bin/plugins/theirs.dll", "the user's plugin");
       zintra_test::write_file(outside + "/deep/er/data.bin", std::string(1000, 'd'));
       const auto before = files_below(outside);
       fs::create_directories(fs::path(p.link).parent_path());
@@ -231,6 +232,11 @@ TEST_F(e2e_user_paths, no_mode_removes_what_a_product_folder_link_points_to) {
       // Temporary copies and a started messenger end or are ended first.
       e2e::wait_for([&] { return e2e::processes_below(at->temp).empty(); }, 10000);
       e2e::kill_processes_below(root());
+      // The exit path removes the install folder and the uninstall the product
+      // folders, each only as the link; an install writes through the link.
+      const bool link_removed = p.link == at->install || mode.contains("-uninstall");
+      EXPECT_EQ(fs::exists(fs::symlink_status(p.link)), !link_removed);
+      EXPECT_EQ(fs::is_symlink(p.link), !link_removed);
       const auto after = files_below(outside);
       for (const auto& [file, content] : before) {
         auto found = after.find(file);

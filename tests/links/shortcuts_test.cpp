@@ -156,7 +156,10 @@ TEST_F(shortcuts, create_twice_overwrites_and_remove_of_nothing_succeeds) {
   EXPECT_FALSE(has_usage_record(L"P:\\bgure\\mvagen.rkr"));
 }
 
-TEST_F(shortcuts, links_in_the_places_of_links_and_pins_are_replaced_not_written_through) {
+// The menu folder linked elsewhere is the user's, as a junction on Windows:
+// it stays and the links are written where it leads. A link at a link file's
+// or a pin's place goes with the save or the copy that puts the file there.
+TEST_F(shortcuts, a_linked_menu_folder_is_written_through_and_links_at_link_files_are_replaced) {
   zintra_test::write_file(path("outside/menu/keep.txt"), "keep");
   zintra_test::write_file(path("outside/Zintra.lnk"), "someone else's");
   fs::create_directories(path(programs));
@@ -176,18 +179,26 @@ TEST_F(shortcuts, links_in_the_places_of_links_and_pins_are_replaced_not_written
   for (const place& p : places) fs::create_symlink(p.to, path(p.at));
 
   ASSERT_EQ(installer::links::create_shortcuts().code(), 0);
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(path(programs + "/Zintra"))));
-  for (const std::string& file : {programs + "/Zintra/Zintra.lnk", start_menu + "/Zintra.lnk",
-                                  std::string("Desktop/Zintra.lnk"), taskbar_pins + "/Zintra.lnk",
-                                  start_pins + "/Zintra.lnk"}) {
+  EXPECT_TRUE(fs::is_symlink(path(programs + "/Zintra")));
+  for (const std::string& file : {programs + "/Zintra/Zintra.lnk", programs + "/Zintra/Uninstall Zintra.lnk",
+                                  start_menu + "/Zintra.lnk", std::string("Desktop/Zintra.lnk"),
+                                  taskbar_pins + "/Zintra.lnk", start_pins + "/Zintra.lnk"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(file)))) << file;
     EXPECT_TRUE(link(file).HasMember("target")) << file;
   }
   std::set<std::string> outside;
   for (auto& e : fs::recursive_directory_iterator(path("outside"))) outside.insert(e.path().string());
   EXPECT_EQ(outside, (std::set<std::string>{path("outside/menu"), path("outside/menu/keep.txt"),
+                                            path("outside/menu/Zintra.lnk"), path("outside/menu/Uninstall Zintra.lnk"),
                                             path("outside/Zintra.lnk")}));
   EXPECT_EQ(zintra_test::read_file(path("outside/Zintra.lnk")), "someone else's");
+
+  // The removal deletes the links in the linked folder, not the link to it.
+  ASSERT_EQ(installer::links::remove_shortcuts().code(), 0);
+  EXPECT_TRUE(fs::is_symlink(path(programs + "/Zintra")));
+  EXPECT_FALSE(fs::exists(path("outside/menu/Zintra.lnk")));
+  EXPECT_FALSE(fs::exists(path("outside/menu/Uninstall Zintra.lnk")));
+  EXPECT_EQ(zintra_test::read_file(path("outside/menu/keep.txt")), "keep");
 }
 
 TEST_F(shortcuts, com_is_uninitialised_on_every_return) {

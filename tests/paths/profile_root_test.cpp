@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/system/profile.h"
 #include "platform/system/profile_check.h"
@@ -73,6 +74,13 @@ std::string owned_by_nobody(const std::string& path) {
   return path;
 }
 
+// Makes `link` (below the profile root `<base>/p`) lead to `target`; the root.
+std::string linked(const std::string& target, const std::string& link) {
+  fs::create_directories(fs::path(link).parent_path());
+  fs::create_symlink(target, link);
+  return link.substr(0, link.find("/p/") + 2);
+}
+
 const root_case cases[] = {
     {"a new folder of the user", [](const std::string& b) { return made(b + "/p", 0700); }, false},
     {"a root that does not exist yet", [](const std::string& b) { return b + "/not/yet"; }, false},
@@ -80,14 +88,67 @@ const root_case cases[] = {
      [](const std::string& b) { return made(made(b + "/tmp", 01777) + "/p", 0755); }, false},
     {"a folder inside that only the user writes",
      [](const std::string& b) { made(b + "/p/AppData/Roaming/Zintra/bin", 0755); return b + "/p"; }, false},
-    {"a link inside to a folder others can write",
+    {"a link inside to a folder of the user elsewhere",
      [](const std::string& b) {
-       made(b + "/open", 0777);
-       made(b + "/p", 0755);
-       fs::create_directory_symlink(b + "/open", b + "/p/elsewhere");
+       linked(made(b + "/moved", 0755), b + "/p/AppData/Roaming/Zintra");
        return b + "/p";
      },
      false},
+    {"a link inside that leads nowhere yet, below the user's folder",
+     [](const std::string& b) { return linked(b + "/missing/Temp", b + "/p/AppData/Local/Temp"); }, false},
+    {"a link inside to a file of the user", [](const std::string& b) {
+       zintra_test::write_file(b + "/hive.json", "{}");
+       return linked(b + "/hive.json", b + "/p/registry/HKCU.json");
+     },
+     false},
+    {"a link inside to a large tree with an open folder off the stand-in's places",
+     [](const std::string& b) {
+       made(made(b + "/tree", 0755) + "/a/b/open", 0777);
+       return linked(b + "/tree", b + "/p/Desktop/tree");
+     },
+     false},
+    {"a link inside to a folder others can write",
+     [](const std::string& b) { return linked(made(b + "/open", 0777), b + "/p/elsewhere"); }, true},
+    {"a link inside to a folder below one others can write",
+     [](const std::string& b) { return linked(made(made(b + "/open", 0777) + "/mine", 0755), b + "/p/Desktop"); },
+     true},
+    {"a link inside that leads nowhere yet, below a folder others can write",
+     [](const std::string& b) { return linked(made(b + "/open", 0777) + "/Temp", b + "/p/AppData/Local/Temp"); },
+     true},
+    {"a relative link inside to a folder others can write",
+     [](const std::string& b) {
+       made(b + "/open", 0777);
+       made(b + "/p", 0755);
+       fs::create_directory_symlink("../open", b + "/p/registry");
+       return b + "/p";
+     },
+     true},
+    {"the temporary folder linked to another user's open folder",
+     [](const std::string& b) {
+       return linked(owned_by_nobody(made(b + "/open", 0777)), b + "/p/AppData/Local/Temp");
+     },
+     true, true},
+    {"a link inside to a file of another user",
+     [](const std::string& b) {
+       zintra_test::write_file(b + "/hive.json", "{}");
+       owned_by_nobody(b + "/hive.json");
+       return linked(b + "/hive.json", b + "/p/registry/HKCU.json");
+     },
+     true, true},
+    {"a linked folder whose temporary folder inside is another user's",
+     [](const std::string& b) {
+       owned_by_nobody(made(made(b + "/AppData", 0755) + "/Local/Temp", 0755));
+       return linked(b + "/AppData", b + "/p/AppData");
+     },
+     true, true},
+    {"a linked folder with a link inside, on the way to the pins, to an open folder",
+     [](const std::string& b) {
+       made(b + "/open", 0777);
+       made(b + "/Roaming/Microsoft/Internet Explorer", 0755);
+       fs::create_directory_symlink(b + "/open", b + "/Roaming/Microsoft/Internet Explorer/Quick Launch");
+       return linked(b + "/Roaming", b + "/p/AppData/Roaming");
+     },
+     true},
     {"a root anyone can write", [](const std::string& b) { return made(b + "/p", 0777); }, true},
     {"a sticky root anyone can write", [](const std::string& b) { return made(b + "/p", 01777); }, true},
     {"a root of another user", [](const std::string& b) { return owned_by_nobody(made(b + "/p", 0700)); }, true,
@@ -119,6 +180,44 @@ TEST_F(profile_root, roots_that_are_not_the_users_own_are_refused) {
     const std::string problem = platform::profile_root_problem(root);
     EXPECT_EQ(!problem.empty(), c.refused) << problem;
   }
+}
+
+// A root whose path Windows could not have: every path that goes through the
+// Windows form would name another folder, or none.
+TEST_F(profile_root, roots_without_a_windows_form_are_refused) {
+  const std::string base = made(path("base"), 0700);
+  for (const char* c : {"\\", "\"", "<", ">", ":", "|", "?", "*", "\x01", "\t", "\n", "\x1f", "\x7f"}) {
+    const std::string root = base + "/prof" + c + "x";
+    SCOPED_TRACE(root);
+    EXPECT_NE(platform::profile_root_problem(root), "");
+    made(root, 0700);
+    EXPECT_NE(platform::profile_root_problem(root), "");
+  }
+  for (const char* name : {"prof x", "prof-\u00e9\u4e2d", "prof'x", "prof#x%y"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(platform::profile_root_problem(made(base + "/" + name, 0700)), "");
+  }
+}
+
+// A program's own places below the root, through the links on their way.
+TEST_F(profile_root, places_are_checked_through_links) {
+  const std::string base = made(path("base"), 0700);
+  const std::string root = made(base + "/p", 0700);
+  const std::string moved = made(base + "/moved", 0755);
+  fs::create_directories(root + "/AppData/Roaming");
+  fs::create_directory_symlink(moved, root + "/AppData/Roaming/Zintra");
+  const std::vector<std::string> places = {root + "/AppData/Roaming/Zintra/bin", root + "/elsewhere/not/yet",
+                                           "/not/below/the/root"};
+  EXPECT_EQ(platform::profile_root_problem(root), "");
+  EXPECT_EQ(platform::places_problem(root, places), "");
+  made(moved + "/bin/libs", 0777);  // in a place
+  EXPECT_EQ(platform::profile_root_problem(root), "") << "a linked tree is not walked";
+  EXPECT_NE(platform::places_problem(root, places), "");
+  ::chmod((moved + "/bin/libs").c_str(), 0755);
+  made(moved + "/bin/libs/deeper", 0777);  // below a place's own folders
+  EXPECT_EQ(platform::places_problem(root, places), "");
+  ::chmod(moved.c_str(), 0777);
+  EXPECT_NE(platform::profile_root_problem(root), "");
 }
 
 // The refusal ends the process before anything is written below the root.
