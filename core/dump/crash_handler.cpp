@@ -3,14 +3,15 @@
 #include <signal.h>
 
 #include <ctime>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "config/version_info.h"
 #include "core/dump/crash_path.h"
 #include "platform/crash/crash_safe.h"
 #include "platform/files/files.h"
 #include "platform/system/local_time.h"
+#include "platform/system/own_file_read.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 
@@ -81,9 +82,16 @@ void crash_handler::set_crash_handler_disabled(bool value) { disabled = value; }
 
 int crash_handler::get_dump_type() {
   if (dump_type == -1) {
-    std::ifstream file(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt");
+    // Read only from a folder that was found; a file that cannot be read as
+    // a settings file counts as missing.
     dump_type = 1;
-    if (file.is_open()) read_dump_type(file);
+    std::string text;
+    if (!dump_folder.empty() &&
+        platform::read_own_file(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt",
+                                platform::settings_file_limit, text) == platform::own_file_read::ok) {
+      std::istringstream file(text);
+      read_dump_type(file);
+    }
   }
   switch (dump_type) {
     case 0: return -1;

@@ -1,7 +1,9 @@
 #pragma once
 // The crash handler: on a crash of any thread it writes crash.log and a
 // minidump into <dump folder>\reports, starts the installer again with
-// "-send_dump" and ends the process with exit code 1.
+// "-send_dump" and ends the process with exit code 1. With an empty dump
+// folder (its shell folder was not found) it writes nothing and reads no
+// settings: dumps are normal, and the relaunch and the exit stay.
 //
 // The crash path runs in a broken process. Everything it needs (paths, texts,
 // the relaunch command line) is prepared while the hooks are set up; after

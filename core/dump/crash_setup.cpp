@@ -11,8 +11,10 @@ namespace core::dump {
 
 std::wstring crash_dump_folder() {
   constexpr int roaming_app_data = 26;
-  return config::get_special_folder(roaming_app_data) + L"/" +
-         platform::from_utf8(config::get_config()->string(config::values::product_path));
+  const std::wstring roaming = config::get_special_folder(roaming_app_data);
+  const std::wstring product = platform::from_utf8(config::get_config()->string(config::values::product_path));
+  if (roaming.empty() || product.empty()) return {};
+  return roaming + L"/" + product;
 }
 
 void install_crash_handler() {

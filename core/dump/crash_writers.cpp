@@ -201,6 +201,7 @@ void crash_handler::handle_crash(EXCEPTION_POINTERS* pointers) {
 
 void crash_handler::write_minidump(EXCEPTION_POINTERS* pointers) {
   const detail::crash_path& path = detail::prepared();
+  if (path.dump_folder.empty()) return;  // no folder was found: nowhere is ours to write
   HMODULE dbghelp = cs::LoadLibraryW(L"dbghelp.dll");
   if (!dbghelp) return;
   const DWORD attributes = cs::GetFileAttributesW(path.dump_folder.c_str());
@@ -246,6 +247,7 @@ void crash_handler::write_minidump(EXCEPTION_POINTERS* pointers) {
 
 void crash_handler::write_crash_log() {
   const detail::crash_path& path = detail::prepared();
+  if (path.dump_folder.empty()) return;
   void* frames[48];
   const WORD count = RtlCaptureStackBackTrace(0, 48, frames, nullptr);
   static fixed_text<4096> text;

@@ -269,8 +269,14 @@ BOOL FlushFileBuffers(HANDLE file) {
 namespace platform {
 
 std::FILE* open_for_append(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Without blocking: a FIFO at the name would hold the open until a reader came.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
   std::FILE* file = ::fdopen(fd, "ab");
   if (!file) ::close(fd);
   return file;

@@ -75,7 +75,8 @@ BOOL FlushFileBuffers(HANDLE file);
 namespace platform {
 
 // std::fopen(path, "ab") for a file of the profile: a new file gets the
-// user's rights (0644) whatever the umask. Null when it cannot be opened.
+// user's rights (0644) whatever the umask. Null when it cannot be opened or is
+// not a regular file (a FIFO, a device, also through a link).
 std::FILE* open_for_append(const std::string& path);
 
 }  // namespace platform

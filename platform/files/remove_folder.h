@@ -6,7 +6,8 @@
 // Windows. It never follows a link: when the folder itself is a symbolic link
 // only the link goes, and links and mount points met inside are removed as
 // entries (a mount point cannot be, and stays), never entered, as Windows
-// treats a junction.
+// treats a junction. It works at any depth with a few open descriptors and
+// without recursion.
 //
 // Faults: "DeleteFileW" (subject: the file's Linux path) keeps a file,
 // "RemoveDirectoryW" (subject: the folder's Linux path) keeps a folder.

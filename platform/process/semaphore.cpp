@@ -1,5 +1,6 @@
 #include "platform/process/semaphore.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -27,11 +29,28 @@ struct counter {
   LONG maximum;
 };
 
+// How long a call waits for the guard, or for its hold on a semaphore's file,
+// as long as the hive's lock.
+constexpr std::chrono::milliseconds guard_wait_limit{5000};
+
+// Set when a wait for the guard ran out; later calls try once, without
+// waiting, until one gets it again, so that a stuck holder costs one wait.
+std::atomic<bool> guard_busy{false};
+
 // Serialises every create, open and close of named semaphores across processes,
 // so that "nobody holds it" and "I hold it" never interleave.
 class objects_guard : public platform::file_lock {
  public:
-  objects_guard() : file_lock(platform::profile_folder("objects") + "/.objects.lock") {}
+  objects_guard()
+      : file_lock(platform::profile_folder("objects") + "/.objects.lock",
+                  guard_busy ? std::chrono::milliseconds(0) : guard_wait_limit) {
+    if (locked())
+      guard_busy = false;
+    else if (timed_out())
+      guard_busy = true;
+  }
+  // The error of a call that did not get the guard.
+  LONG error() const { return timed_out() ? ERROR_LOCK_VIOLATION : ERROR_ACCESS_DENIED; }
 };
 
 // A file name for an object name: letters, digits and "-_.{}" stay, every
@@ -62,12 +81,14 @@ std::string object_path(const std::string& name) {
   return platform::profile_path("objects") + "/" + file_name_for(name);
 }
 
-// Whether a live process holds the lock file at `path`; false when none does.
-// Called under objects_guard.
+// Whether a live process holds the lock file at `path`; false when none does,
+// and when what has the name is not a regular file (no holder's). Called
+// under objects_guard.
 bool held_by_someone(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  struct stat st {};
+  bool free = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return !free;
 }
@@ -131,7 +152,7 @@ std::shared_ptr<counter> counter_for(const std::string& path, LONG initial, LONG
 HANDLE hold(const std::string& name, bool create, LONG initial, LONG maximum, bool& existed) {
   objects_guard guard;
   if (!guard.locked()) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(guard.error());
     return nullptr;
   }
   std::string path = object_path(name);
@@ -143,10 +164,12 @@ HANDLE hold(const std::string& name, bool create, LONG initial, LONG maximum, bo
       return nullptr;
     }
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 || !platform::lock_file(fd, LOCK_SH)) {
+  // Anything else with the name (a folder, a FIFO, a link) is replaced.
+  int fd = platform::open_guard_file(path);
+  bool timed_out = false;
+  if (fd < 0 || !platform::lock_file_within(fd, LOCK_SH, guard_wait_limit, timed_out)) {
     if (fd >= 0) ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(timed_out ? ERROR_LOCK_VIOLATION : ERROR_ACCESS_DENIED);
     return nullptr;
   }
   auto count = counter_for(path, initial, maximum);

@@ -5,7 +5,11 @@
 // profile root's objects/ folder that every holder keeps locked (flock, shared);
 // the kernel drops a dead holder's lock, so no stale semaphore survives it.
 // The file itself is removed by the last holder's close, or, after a holder
-// died, by the next look-up of the name.
+// died, by the next look-up of the name. Something else with the name of a
+// lock file, or of the guard objects/.objects.lock (a folder, a FIFO, a link),
+// is replaced. A call waits at most 5 s for the guard (a stopped process may
+// hold it) and fails then with ERROR_LOCK_VIOLATION; after that, calls of this
+// process try once without waiting until one gets the guard again.
 //
 // Names compare case-sensitively, as Windows' object names do. A null or empty
 // name makes an unnamed semaphore, known only to its handle. Only existence is

@@ -13,6 +13,7 @@
 
 #include "platform/files/file_lock.h"
 #include "platform/registry/registry_json.h"
+#include "platform/system/own_file_read.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/replace_file.h"
@@ -213,23 +214,17 @@ class store {
     return look_result::ok;
   }
 
-  // The whole file, when it is a regular file.
+  // The whole file, when it is a regular file within the hive's bound; one
+  // that is not, or is larger, is damaged (and is not read).
   static look_result read_regular(int fd, struct stat& st, std::string& text) {
-    if (::fstat(fd, &st) != 0) return look_result::unreadable;
-    if (!S_ISREG(st.st_mode)) return look_result::damaged;
-    // One byte more than the size, so that the end shows without growing.
-    text.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t done = 0;
-    for (;;) {
-      if (done == text.size()) text.resize(text.size() * 2);
-      ssize_t n = ::read(fd, &text[done], text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno == EISDIR ? look_result::damaged : look_result::unreadable;
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
+    switch (read_open_file(fd, hive_file_limit, text, st)) {
+      case own_file_read::ok: return look_result::ok;
+      case own_file_read::not_regular:
+      case own_file_read::too_large: return look_result::damaged;
+      case own_file_read::absent:
+      case own_file_read::unreadable: break;
     }
-    text.resize(done);
-    return look_result::ok;
+    return look_result::unreadable;
   }
 
   // Keeps the damaged hive for a person to look at and starts afresh.

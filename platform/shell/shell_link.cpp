@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -14,6 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "platform/system/fault_injection.h"
+#include "platform/system/own_file_read.h"
 #include "platform/system/profile.h"
 #include "platform/system/replace_file.h"
 #include "platform/system/text.h"
@@ -93,7 +92,7 @@ std::string to_json(const link_data& d) {
 
 bool from_json(const std::string& json, link_data& d) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
+  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
   if (doc.HasParseError() || !doc.IsObject()) return false;
   auto text = [&](const char* name, std::optional<std::wstring>& v) {
     auto it = doc.FindMember(name);
@@ -176,12 +175,16 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
   HRESULT Load(LPCOLESTR file, DWORD) override {
     if (!file) return E_INVALIDARG;
     if (platform::fault::hit("IPersistFile::Load", std::wstring_view(file))) return E_FAIL;
-    std::ifstream in(platform::from_windows_path(file), std::ios::binary);
-    if (!in) return STG_E_FILENOTFOUND;
-    std::ostringstream content;
-    content << in.rdbuf();
+    std::string content;
+    switch (platform::read_own_file(platform::from_windows_path(file), platform::link_file_limit, content)) {
+      case platform::own_file_read::ok: break;
+      case platform::own_file_read::absent:
+      case platform::own_file_read::unreadable: return STG_E_FILENOTFOUND;
+      case platform::own_file_read::not_regular:
+      case platform::own_file_read::too_large: return STG_E_INVALIDHEADER;
+    }
     link_data loaded;
-    if (!from_json(content.str(), loaded)) return STG_E_INVALIDHEADER;
+    if (!from_json(content, loaded)) return STG_E_INVALIDHEADER;
     data_ = std::move(loaded);
     pending_ = data_.properties;
     current_file_ = file;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system/fault_injection.h"
+#include "platform/system/own_file_read.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 
@@ -92,13 +93,18 @@ std::unique_ptr<certificate> make_certificate(X509* x509, HCERTSTORE owner) {
   return c;
 }
 
-// Every certificate of a PEM file.
-std::vector<x509_ptr> read_pem(const std::string& path) {
+// The system's bundle of trusted certificates: a few hundred of them.
+constexpr std::size_t system_bundle_limit = std::size_t{16} << 20;
+
+// Every certificate of a PEM file (none when it is not a regular file within `limit`).
+std::vector<x509_ptr> read_pem(const std::string& path, std::size_t limit) {
   std::vector<x509_ptr> out;
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return out;
-  while (X509* x = PEM_read_X509(file, nullptr, nullptr, nullptr)) out.emplace_back(x);
-  std::fclose(file);
+  std::string text;
+  if (platform::read_own_file(path, limit, text) != platform::own_file_read::ok || text.empty()) return out;
+  BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+  if (!bio) return out;
+  while (X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) out.emplace_back(x);
+  BIO_free(bio);
   return out;
 }
 
@@ -111,7 +117,7 @@ std::vector<x509_ptr> read_folder(const std::string& folder) {
   std::sort(files.begin(), files.end());
   std::vector<x509_ptr> out;
   for (const auto& f : files)
-    for (auto& x : read_pem(f)) out.push_back(std::move(x));
+    for (auto& x : read_pem(f, platform::certificate_file_limit)) out.push_back(std::move(x));
   return out;
 }
 
@@ -124,7 +130,7 @@ std::string system_certificate_file() {
 bool store_certificates(std::wstring name, std::vector<x509_ptr>& out) {
   std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - 32 : c; });
   if (name == L"ROOT") {
-    out = read_pem(system_certificate_file());
+    out = read_pem(system_certificate_file(), system_bundle_limit);
     for (auto& x : read_folder(platform::profile_path("certs/ROOT"))) out.push_back(std::move(x));
     return true;
   }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include <rapidjson/document.h>
 
 #include "platform/system/fault_injection.h"
+#include "platform/system/own_file_read.h"
 #include "platform/system/profile.h"
 #include "platform/system/text.h"
 
@@ -60,11 +60,12 @@ bool read_uint(const rapidjson::Value& root, const char* name, DWORD& out) {
 
 reported_system read_reported_system() {
   reported_system system;
-  std::ifstream file(platform::profile_path("system.json"), std::ios::binary);
-  if (!file) return system;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (platform::read_own_file(platform::profile_path("system.json"), platform::system_file_limit, text) !=
+      platform::own_file_read::ok)
+    return system;
   rapidjson::Document document;
-  document.Parse(text.data(), text.size());
+  document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   if (document.HasParseError() || !document.IsObject()) return system;
   DWORD number = 0;
   read_pair(document, "version", system.major, system.minor);

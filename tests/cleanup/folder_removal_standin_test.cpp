@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +141,67 @@ TEST_F(removal_standin, what_cannot_be_deleted_stays_and_the_rest_goes) {
   EXPECT_FALSE(is_entry(path("product/b")));
   platform::fault::clear();
   EXPECT_TRUE(remove("product"));
+}
+
+// `levels` nested folders "d" below `top`, made by descriptor (the paths grow
+// long), each with a file and a link back to the top; the path of the deepest.
+std::string make_deep_tree(const std::string& top, int levels) {
+  fs::create_directories(top);
+  std::string deepest = top;
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels && fd >= 0; ++i) {
+    ::mkdirat(fd, "d", 0755);
+    ::close(::openat(fd, "f", O_WRONLY | O_CREAT, 0644));
+    ::symlinkat(top.c_str(), fd, "up");
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    deepest += "/d";
+  }
+  if (fd >= 0) ::close(fd);
+  return deepest;
+}
+
+// The removal in a child whose limit of open files is `limit`.
+bool remove_with_open_files(const std::wstring& folder, rlim_t limit) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit low{limit, limit};
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
+    ::_exit(platform::remove_folder_recursively(folder) ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(removal_standin, a_tree_of_any_depth_goes_with_few_open_files) {
+  make_outside();
+  make_deep_tree(path("product/bin"), 1500);
+  EXPECT_TRUE(remove_with_open_files(w("product"), 400));
+  EXPECT_FALSE(is_entry(path("product")));
+  expect_outside_unchanged();
+
+  // Deeper than a path can name, with a folder kept deep inside: the rest goes.
+  const std::string deepest = make_deep_tree(path("product"), 5000);
+  const std::string kept = deepest.substr(0, path("product").size() + 2 * 3000) + "/f";
+  platform::fault::arm("DeleteFileW", kept);
+  EXPECT_FALSE(remove_with_open_files(w("product"), 64));
+  platform::fault::clear();
+  struct stat st {};
+  const int product = ::open(path("product").c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = product, depth = 0;
+  while (fd >= 0 && ::fstatat(fd, "d", &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 3000);  // the folder holding the kept file is the deepest left
+  EXPECT_EQ(::fstatat(fd, "f", &st, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_NE(::fstatat(fd, "up", &st, AT_SYMLINK_NOFOLLOW), 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(remove_with_open_files(w("product"), 64));
+  EXPECT_FALSE(is_entry(path("product")));
 }
 
 TEST_F(removal_standin, a_missing_folder_counts_as_gone_and_a_file_is_left_alone) {

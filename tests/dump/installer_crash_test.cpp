@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <utility>
@@ -88,6 +89,46 @@ TEST_F(installer_crash_test, dumps_off_installs_no_hook) {
 #endif
     EXPECT_FALSE(zintra_test::exists(reports() + "/crash.log"));
   }
+}
+
+// A dump-type file that is no regular file, or is far too large, reads as
+// missing: normal dumps. No shape holds the start-up up.
+TEST_F(installer_crash_test, a_dump_type_file_of_any_shape_gives_normal_dumps) {
+  namespace fs = std::filesystem;
+  const std::string settings = reports() + "/../settings/dump_type.txt";
+  struct shape {
+    const char* name;
+    void (*make)(const std::string& at);
+  };
+  const shape shapes[] = {
+      {"a FIFO", [](const std::string& at) { ::mkfifo(at.c_str(), 0644); }},
+      {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
+      {"a folder", [](const std::string& at) { fs::create_directories(at + "/0"); }},
+      {"a 64 GB sparse file", [](const std::string& at) { fs::resize_file(fs::path(at), std::uintmax_t{64} << 30); }},
+      {"0 and 10 KB of blanks", [](const std::string& at) { zintra_test::write_file(at, "0" + std::string(10240, ' ')); }},
+  };
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    fs::remove_all(reports() + "/..");
+    fs::create_directories(fs::path(settings).parent_path());
+    if (std::string(s.name) == "a 64 GB sparse file") zintra_test::write_file(settings, "");
+    s.make(settings);
+    const auto result = crash("segv");
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(zintra_test::exists(reports() + "/crash.log"));
+  }
+}
+
+// Without the roaming folder the product folder would be "/Zintra", the drive's
+// root: the crash is handled (relaunch, exit code 1), and nothing goes there.
+TEST_F(installer_crash_test, without_its_shell_folder_a_crash_writes_nothing_and_reads_no_settings) {
+  ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("/Zintra"))) << "/Zintra exists here";
+  const auto result = crash("segv", {{"ZINTRA_FAULTS", "SHGetFolderPathW=26"}});
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("/Zintra")));
+  EXPECT_FALSE(std::filesystem::exists(reports()));
 }
 
 TEST_F(installer_crash_test, type_2_writes_a_full_memory_dump_that_a_reader_can_read) {

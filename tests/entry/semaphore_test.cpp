@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +94,89 @@ TEST_F(semaphores, counts_and_failures) {
   EXPECT_TRUE(ReleaseSemaphore(unnamed.get(), 1, nullptr));
   EXPECT_FALSE(ReleaseSemaphore(unnamed.get(), 1, nullptr));  // past the maximum
   EXPECT_EQ(WaitForSingleObject(unnamed.get(), 0), WAIT_OBJECT_0);
+}
+
+
+// What else may have the name of a lock file of the stand-in.
+struct taken_name {
+  const char* name;
+  void (*make)(const std::string& at, const std::string& elsewhere);
+};
+const taken_name taken_names[] = {
+    {"a folder", [](const std::string& at, const std::string&) { ::mkdir(at.c_str(), 0755); ::mkdir((at + "/in").c_str(), 0755); }},
+    {"a FIFO", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0644); }},
+    {"a link to a file elsewhere",
+     [](const std::string& at, const std::string& elsewhere) {
+       zintra_test::write_file(elsewhere, "theirs");
+       (void)!::symlink(elsewhere.c_str(), at.c_str());
+     }},
+    {"a link to /dev/zero", [](const std::string& at, const std::string&) { (void)!::symlink("/dev/zero", at.c_str()); }},
+};
+
+TEST_F(semaphores, work_when_something_else_has_the_name_of_the_guard_or_of_their_file) {
+  const std::string objects = path("objects");
+  for (const std::string& file : {std::string(".objects.lock"), std::string(name) + ".sem"}) {
+    for (const taken_name& t : taken_names) {
+      SCOPED_TRACE(std::string(t.name) + " at " + file);
+      std::filesystem::remove_all(objects);
+      std::filesystem::create_directories(objects);
+      const std::string elsewhere = path("elsewhere.txt");
+      t.make(objects + "/" + file, elsewhere);
+
+      EXPECT_FALSE(exists_now(name));
+      scoped_handle first(CreateSemaphoreA(nullptr, 0, 1, name));
+      ASSERT_TRUE(first);
+      EXPECT_EQ(GetLastError(), 0u);
+      scoped_handle second(CreateSemaphoreA(nullptr, 0, 1, name));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+      EXPECT_TRUE(exists_now(name));
+      first.close();
+      second.close();
+      EXPECT_FALSE(exists_now(name));
+      struct stat st {};
+      EXPECT_EQ(::lstat((objects + "/.objects.lock").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      if (std::filesystem::exists(elsewhere)) {
+        EXPECT_EQ(zintra_test::read_file(elsewhere), "theirs");  // the link went, not what it led to
+      }
+      std::filesystem::remove(elsewhere);
+    }
+  }
+}
+
+TEST_F(semaphores, a_stopped_holder_of_the_guard_costs_one_bounded_wait) {
+  std::filesystem::create_directories(path("objects"));
+  const std::string guard = path("objects/.objects.lock");
+  zintra_test::write_file(guard, "");
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::setsid();
+    const int fd = ::open(guard.c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(CreateSemaphoreA(nullptr, 0, 1, name), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  const auto first_wait = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(first_wait, std::chrono::milliseconds(4500));
+  EXPECT_LT(first_wait, std::chrono::seconds(15));
+  // Later calls try once: they do not wait again.
+  started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(exists_now(name));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  scoped_handle held(CreateSemaphoreA(nullptr, 0, 1, name));
+  EXPECT_TRUE(held);
+  EXPECT_EQ(GetLastError(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The careful read of the stand-in's own files: only a regular file within
+// its bound is read, nothing blocks, and system.json in any shape reads as
+// absent (the defaults) or as what it says.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/system/own_file_read.h"
+#include "platform/system/system_info.h"
+#include "tests/support/profile_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::own_file_read;
+
+class own_file : public zintra_test::profile_fixture {};
+
+TEST_F(own_file, only_a_regular_file_within_its_bound_is_read) {
+  const std::string at = path("file");
+  struct row {
+    const char* name;
+    void (*make)(const std::string& at, const std::string& root);
+    own_file_read expected;
+    std::string content;
+  };
+  const row rows[] = {
+      {"nothing there", [](const std::string&, const std::string&) {}, own_file_read::absent, ""},
+      {"a missing folder on the way", [](const std::string&, const std::string&) {}, own_file_read::absent, ""},
+      {"a file at the bound",
+       [](const std::string& at, const std::string&) { zintra_test::write_file(at, std::string(1000, 'x')); },
+       own_file_read::ok, std::string(1000, 'x')},
+      {"an empty file", [](const std::string& at, const std::string&) { zintra_test::write_file(at, ""); },
+       own_file_read::ok, ""},
+      {"one byte over the bound",
+       [](const std::string& at, const std::string&) { zintra_test::write_file(at, std::string(1001, 'x')); },
+       own_file_read::too_large, ""},
+      {"a 64 GB sparse file",
+       [](const std::string& at, const std::string&) {
+         zintra_test::write_file(at, "");
+         fs::resize_file(at, std::uintmax_t{64} << 30);
+       },
+       own_file_read::too_large, ""},
+      {"a FIFO", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0644); },
+       own_file_read::not_regular, ""},
+      {"a link to a FIFO",
+       [](const std::string& at, const std::string& root) {
+         ::mkfifo((root + "/fifo").c_str(), 0644);
+         fs::create_symlink(root + "/fifo", at);
+       },
+       own_file_read::not_regular, ""},
+      {"a link to /dev/zero", [](const std::string& at, const std::string&) { fs::create_symlink("/dev/zero", at); },
+       own_file_read::not_regular, ""},
+      {"a folder", [](const std::string& at, const std::string&) { fs::create_directories(at + "/in"); },
+       own_file_read::not_regular, ""},
+      {"a link to a regular file",
+       [](const std::string& at, const std::string& root) {
+         zintra_test::write_file(root + "/target", "linked");
+         fs::create_symlink(root + "/target", at);
+       },
+       own_file_read::ok, "linked"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(at);
+    fs::remove(path("fifo"));
+    fs::remove(path("target"));
+    r.make(at, root());
+    std::string out = "left over";
+    const std::string file = std::string(r.name) == "a missing folder on the way" ? path("missing/file") : at;
+    EXPECT_EQ(platform::read_own_file(file, 1000, out), r.expected);
+    EXPECT_EQ(out, r.content);
+  }
+}
+
+TEST_F(own_file, a_file_the_user_may_not_read_is_unreadable) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root to act as the user nobody";
+  const std::string folder = path("nobody");
+  fs::create_directories(folder);
+  zintra_test::write_file(folder + "/file", "secret");
+  ::chmod((folder + "/file").c_str(), 0);
+  ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown((folder + "/file").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    std::string out;
+    ::_exit(platform::read_own_file(folder + "/file", 1000, out) == own_file_read::unreadable && out.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(own_file, system_json_that_is_no_regular_file_within_its_bound_reads_as_absent) {
+  const std::string at = path("system.json");
+  std::string nested;
+  for (int i = 0; i < 150'000; ++i) nested += "{\"a\":";
+  nested += "1" + std::string(150'000, '}');
+  const struct {
+    const char* name;
+    std::string text;  // empty: a FIFO
+  } rows[] = {
+      {"a FIFO", ""},
+      {"two million opening brackets", std::string(2'000'000, '[')},
+      {"150,000 nested objects", nested},
+      {"a version after 1 MiB of blanks", std::string(1 << 20, ' ') + R"({"version":[6,1]})"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(at);
+    if (r.text.empty())
+      ::mkfifo(at.c_str(), 0644);
+    else
+      zintra_test::write_file(at, r.text);
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(GetVersionExW(&info));
+    EXPECT_EQ(info.dwMajorVersion, 6u);
+    EXPECT_EQ(info.dwMinorVersion, 2u);
+  }
+  // Within the bound, what it says counts.
+  zintra_test::write_file(at, std::string(1000, ' ') + R"({"version":[6,1]})");
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExW(&info));
+  EXPECT_EQ(info.dwMinorVersion, 1u);
+}
+
+}  // namespace
