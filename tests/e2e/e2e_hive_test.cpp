@@ -2,7 +2,6 @@
 // unusual hive, a hive whose lock a stopped process holds, links planted at
 // the names of temporary files, and a profile root that others can write.
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -38,11 +37,10 @@ const std::string theirs =
     R"("Vendor": {"values":{"Path":{"type":"REG_SZ","data":"43003a000000"}},"keys":{"Sub":{"values":{},"keys":{}}}})";
 const std::string valid_hive = "{\"keys\":{" + theirs + R"(,"Software":{"keys":{}}}})";
 
-class e2e_hive : public e2e::fixture {
+class e2e_hive : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
   }
 
   // A profile root of its own for one case of a table.

@@ -21,6 +21,7 @@
 #include "platform/files/resources.h"
 #include "platform/system/fault_injection.h"
 #include "tests/file_steps/file_steps_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -275,8 +276,8 @@ TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {
   // same-volume rename is covered by the other cases.
   const std::string from = "/dev/shm/zintra-move-" + std::to_string(::getpid());
   struct stat shm {}, profile {};
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(root().c_str(), &profile) != 0 || shm.st_dev == profile.st_dev)
-    GTEST_SKIP() << "no second file system";
+  ZINTRA_REQUIRE(::stat("/dev/shm", &shm) == 0 && ::stat(root().c_str(), &profile) == 0 && shm.st_dev != profile.st_dev,
+                 "no second file system");
   zintra_test::write_file(from, "moved across");
   zintra_test::write_file(path("target/file"), "old");
   installer::error e = move_file_with_backup(QString::fromStdString(from), QString::fromStdString(path("target/file")),
