@@ -1,5 +1,7 @@
 #include "installer/logic/folder_maker.h"
 
+#include <QFileInfo>
+
 #include "installer/logic/file_helpers.h"
 #include "installer/logic/paths.h"
 #include "platform/files/files.h"
@@ -13,11 +15,6 @@ bool is_real_folder(DWORD attributes) {
 }
 
 }  // namespace
-
-QString parent_folder(const QString& path) {
-  const int slash = path.lastIndexOf('/');
-  return slash > 0 ? path.left(slash) : QString();
-}
 
 folder_maker::folder_maker() {
   const QString parent = parent_folder(get_product_folder());
@@ -63,6 +60,22 @@ bool folder_maker::replace_links(const QString& folder) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return make(folder);
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) made_.insert(folder, false);
   return true;
+}
+
+bool create_folder_path(const QString& folder) {
+  QString path = folder;
+  path.replace('\\', '/');
+  return folder_maker().make(path);
+}
+
+installer::error create_parent_folder(const QString& file) {
+  folder_maker folders;
+  return create_parent_folder(file, folders);
+}
+
+installer::error create_parent_folder(const QString& file, folder_maker& folders) {
+  if (folders.make(folder_of(file))) return {};
+  return {error_code::create_product_folder, "create folder: " + QFileInfo(file).absolutePath()};
 }
 
 }  // namespace installer::logic

@@ -8,10 +8,9 @@
 #include <QHash>
 #include <QString>
 
-namespace installer::logic {
+#include "installer/logic/error.h"
 
-// The folder part of a path ('/' separators): all before the last '/'.
-QString parent_folder(const QString& path);
+namespace installer::logic {
 
 class folder_maker {
  public:
@@ -37,5 +36,13 @@ class folder_maker {
   QString own_prefix_;  // the product folder's parent and '/'; empty: nothing is own
   QHash<QString, bool> made_;  // folder -> made by this maker
 };
+
+// Creates `folder` with all missing parents; true when it exists afterwards.
+bool create_folder_path(const QString& folder);
+// Creates the folder that will hold `file`, as create_folder_path; code 2
+// with "create folder: <folder>" on failure.
+installer::error create_parent_folder(const QString& file);
+// The same through `folders`, which remembers what it made.
+installer::error create_parent_folder(const QString& file, folder_maker& folders);
 
 }  // namespace installer::logic
