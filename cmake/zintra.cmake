@@ -54,7 +54,10 @@ function(zintra_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  # The CTest names are GoogleTest's own: without NO_PRETTY_VALUES CMake
+  # would append the printed parameter (bytes of the case, pointers too).
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
