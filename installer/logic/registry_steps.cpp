@@ -31,7 +31,8 @@ installer::error write_install_registry() {
   scoped_key product;
   if (!create_key(software.get(), key_name, read_write, product))
     return {error_code::create_registry_key, "create registry key: " + key_name};
-  if (!set_text_value(product.get(), "path", exe))
+  // The autostart value, the key and its path reach the disk here.
+  if (!set_text_value(product.get(), "path", exe) || !flush_key(product.get()))
     return {error_code::set_registry_value, "set registry value: Software\\" + key_name + "path"};
 
   write_referer(product.get());
@@ -69,7 +70,7 @@ installer::error write_update_version() {
   scoped_key product;
   if (!create_key(software.get(), key_name, read_write, product))
     return {error_code::create_registry_key, "create registry key: " + key_name};
-  if (!set_text_value(product.get(), "update_version", config::build_version_text))
+  if (!set_text_value(product.get(), "update_version", config::build_version_text) || !flush_key(product.get()))
     return {error_code::set_registry_value, "set registry value: Software\\zintra.desktop update_version"};
   return {};
 }

@@ -52,6 +52,8 @@ installer::error write_uninstall_entry() {
     ok &= set_text_value(key, "URLInfoAbout", help_url);
     ok &= set_text_value(key, "URLUpdateInfo", help_url);
   }
+  // With the entry, the referrer values and URL classes of the step reach the disk.
+  ok &= flush_key(key);
   if (!ok)
     return {error_code::set_registry_value,
             "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key_name + "\\..."};

@@ -28,4 +28,6 @@ bool set_dword_value(HKEY key, const QString& name, DWORD value) {
                         sizeof value) == ERROR_SUCCESS;
 }
 
+bool flush_key(HKEY key) { return RegFlushKey(key) == ERROR_SUCCESS; }
+
 }  // namespace installer::logic

@@ -15,5 +15,8 @@ bool create_key(HKEY parent, const QString& path, REGSAM access, scoped_key& key
 // Sets a REG_SZ value to `text` with its terminating zero (`name` empty: the default value).
 bool set_text_value(HKEY key, const QString& name, const QString& text);
 bool set_dword_value(HKEY key, const QString& name, DWORD value);
+// Puts every change made so far on disk (the registry writes lazily); false
+// when the hive could not be written, now or at an earlier close.
+bool flush_key(HKEY key);
 
 }  // namespace installer::logic

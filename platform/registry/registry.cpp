@@ -81,7 +81,7 @@ LONG change_through(HKEY h, const change_fn& change) {
         return r;
       },
       later);
-  if (result == ERROR_SUCCESS && changed && later && !note_change(h)) return platform::registry::flush();
+  if (result == ERROR_SUCCESS && changed && later && !note_change(h)) return platform::registry::flush(false);
   return result;
 }
 
@@ -416,13 +416,13 @@ LSTATUS RegCloseKey(HKEY hKey) {
     write = hKey->changed && std::none_of(t.open.begin(), t.open.end(), [](HKEY h) { return h->changed; });
   }
   delete hKey;
-  return write ? platform::registry::flush() : ERROR_SUCCESS;
+  return write ? platform::registry::flush(false) : ERROR_SUCCESS;
 }
 
 LSTATUS RegFlushKey(HKEY hKey) {
   hkey_object key;
   if (!key_of(hKey, key)) return ERROR_INVALID_HANDLE;
-  return platform::registry::flush();
+  return platform::registry::flush(true);
 }
 
 LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return delete_tree(hKey, lpSubKey, "SHDeleteKeyW"); }

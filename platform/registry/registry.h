@@ -10,10 +10,13 @@
 // handles (values set or deleted, keys created or deleted through them; a key
 // created is the new handle's change) are written together, once, when the
 // last open handle that changed something is closed (RegCloseKey), or at
-// RegFlushKey; until then this process holds the hive's lock, so a step that
-// closes its keys before it returns leaves its values on disk. Changes through
+// RegFlushKey; until then this process holds the hive's lock. Changes through
 // HKEY_CURRENT_USER itself are written, with all that waits, before the call
-// returns. A failed write is reported by the call that writes.
+// returns. A failed write is reported by the call that writes (ERROR_DISK_FULL,
+// ERROR_ACCESS_DENIED, ERROR_WRITE_FAULT) and drops the changes it held; a
+// failed write of changes whose calls had succeeded is reported once more by
+// the next RegFlushKey. A caller that must know its values are on disk, as
+// every registry step of the installer, ends with RegFlushKey and checks it.
 //
 // A damaged hive is set aside as HKCU.json.broken and replaced by a fresh
 // one at the first call; a hive whose lock another process holds longer than
@@ -52,9 +55,10 @@
 // index of an enumeration, ERROR_INVALID_HANDLE for a closed or unknown key,
 // ERROR_KEY_DELETED for a key removed since it was opened, ERROR_ACCESS_DENIED
 // for a call that the handle's access rights do not allow (and for
-// RegDeleteKeyW of a key with subkeys), ERROR_WRITE_FAULT when the hive file
-// cannot be written, ERROR_LOCK_VIOLATION when another process keeps the
-// hive's lock, ERROR_INVALID_PARAMETER for a key deeper than 512 levels.
+// RegDeleteKeyW of a key with subkeys), ERROR_DISK_FULL, ERROR_ACCESS_DENIED
+// or ERROR_WRITE_FAULT when the hive file cannot be written,
+// ERROR_LOCK_VIOLATION when another process keeps the hive's lock,
+// ERROR_INVALID_PARAMETER for a key deeper than 512 levels.
 //
 // Fault injection (platform/system/fault_injection.h): each call asks
 // platform::fault::hit with its own name first and fails with
@@ -62,6 +66,8 @@
 // HKEY_CURRENT_USER with '\' ("Software\zintra.desktop") for the calls on keys,
 // and that path, '\' and the value name ("Software\zintra.desktop\path") for
 // RegQueryValueExW, RegSetValueExW, RegDeleteValueW and SHDeleteValueW.
+// "HiveWrite" (subject: the hive file's path) fails the write of the hive file
+// itself as a full disk would (ERROR_DISK_FULL), whichever call writes.
 
 #include <string>
 
@@ -159,7 +165,8 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // that wait when no other open handle changed the hive; HKEY_CURRENT_USER
 // needs no closing and closing it succeeds.
 LSTATUS RegCloseKey(HKEY hKey);
-// Writes the changes that wait to be written.
+// Writes the changes that wait to be written; fails when that write fails
+// or when an earlier write of changes already reported as made was lost.
 LSTATUS RegFlushKey(HKEY hKey);
 
 // The shell's registry helpers: remove a key with all its subkeys, and remove

@@ -13,6 +13,7 @@
 
 #include "platform/files/file_lock.h"
 #include "platform/registry/registry_json.h"
+#include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/replace_file.h"
 
@@ -49,6 +50,21 @@ long long now_ns() {
 
 enum class look_result { ok, damaged, unreadable };
 
+// The Windows error of a hive write that failed with `err`.
+LONG write_error(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+void report_unwritten(const std::string& path);
+
 class store {
  public:
   LONG read(const std::function<LONG(hive&)>& look) {
@@ -63,21 +79,31 @@ class store {
       if (!dirty_) release_lock();
       return r;
     }
+    const bool kept_before = dirty_;
     bool changed = false;
     LONG result = change(hive_, changed);
     if (result == ERROR_SUCCESS && changed) dirty_ = true;
     if (dirty_ && later) return result;
     LONG written = dirty_ ? write_out() : ERROR_SUCCESS;
+    if (written != ERROR_SUCCESS && kept_before) lost_ = written;
     release_lock();
     return result == ERROR_SUCCESS ? written : result;
   }
 
-  LONG flush() {
+  LONG flush(bool report_lost) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!holding() || !dirty_) return ERROR_SUCCESS;
-    LONG written = write_out();
-    release_lock();
-    return written;
+    LONG result = ERROR_SUCCESS;
+    if (holding() && dirty_) {
+      result = write_out();
+      release_lock();
+    }
+    if (report_lost) {
+      if (result == ERROR_SUCCESS) result = lost_;
+      lost_ = ERROR_SUCCESS;
+    } else if (result != ERROR_SUCCESS) {
+      lost_ = result;
+    }
+    return result;
   }
 
  private:
@@ -111,13 +137,15 @@ class store {
       lock_.reset();
       dirty_ = false;
       loaded_ = false;
+      lost_ = ERROR_SUCCESS;
     }
     std::string path = hive_path();
     if (path == path_) return;
-    if (holding() && dirty_) write_out();
+    if (holding() && dirty_ && write_out() != ERROR_SUCCESS) report_unwritten(path_);
     release_lock();
     path_ = std::move(path);
     loaded_ = busy_ = false;
+    lost_ = ERROR_SUCCESS;
   }
 
   LONG take_lock() {
@@ -236,16 +264,20 @@ class store {
     ::closedir(dir);
   }
 
+  // Writes the hive in memory. On failure the changes are dropped, so that
+  // this process sees what the file holds, as every other process does.
   LONG write_out() {
     dirty_ = false;
     remove_stale_temporaries();
     struct stat st {};
+    errno = 0;
     const bool written = write_json(hive_, [&](const std::vector<std::string_view>& parts) {
-      return replace_file(path_, ".tmp.", parts, true);
+      return platform::fault::hit("HiveWrite", path_) ? (errno = ENOSPC, false)
+                                                         : replace_file(path_, ".tmp.", parts, true);
     });
     if (!written || ::stat(path_.c_str(), &st) != 0) {
       loaded_ = false;  // the file holds what it held: read it again
-      return ERROR_WRITE_FAULT;
+      return write_error(errno);
     }
     id_ = file_id(st);
     present_ = loaded_ = true;
@@ -264,14 +296,23 @@ class store {
   bool trusted_ = false;  // checked against the file since the lock was taken
   bool dirty_ = false;    // changes not yet written; only while holding the lock
   bool busy_ = false;     // the last wait for the lock ran out
+  // A failed write of changes that their calls had reported as made, kept
+  // for the next flush that reports it (a closing caller seldom checks).
+  LONG lost_ = ERROR_SUCCESS;
 };
+
+void report_unwritten(const std::string& path) {
+  std::fprintf(stderr, "registry: changes could not be written to %s\n", path.c_str());
+}
 
 store& the_store() {
   // Never destroyed: threads may still ask while the process ends. Changes
   // kept for later are written at exit.
   static store* s = [] {
     auto* made = new store;
-    std::atexit([] { the_store().flush(); });
+    std::atexit([] {
+      if (the_store().flush(true) != ERROR_SUCCESS) report_unwritten(hive_path());
+    });
     return made;
   }();
   return *s;
@@ -285,7 +326,7 @@ LONG modify(const std::function<LONG(hive& h, bool& changed)>& change, bool late
   return the_store().modify(change, later);
 }
 
-LONG flush() { return the_store().flush(); }
+LONG flush(bool report_lost) { return the_store().flush(report_lost); }
 
 std::string hive_path() { return profile_path("registry/HKCU.json"); }
 

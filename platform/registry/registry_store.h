@@ -8,6 +8,8 @@
 //   RegFlushKey) keeps the lock until it is written, so no other process
 //   writes in between and none loses a write. The file is rewritten whole
 //   through a temporary file, a flush and a rename (platform/system/replace_file.h).
+//   Fault injection: "HiveWrite" (subject: the hive's path) fails a write as
+//   a full disk would.
 // - Waiting for the lock ends after lock_wait_limit with ERROR_LOCK_VIOLATION;
 //   after such a wait the process tries once per call, without waiting,
 //   until it gets the lock again.
@@ -35,11 +37,19 @@ std::string hive_path();
 LONG read(const std::function<LONG(hive& h)>& look);
 // Runs `change` on the hive under the lock. When it returns ERROR_SUCCESS and
 // sets `changed`, the hive is written now, or with `later` at the next flush.
-// Returns change's result, ERROR_LOCK_VIOLATION for a busy hive, or
-// ERROR_WRITE_FAULT when the hive cannot be locked or written.
+// Returns change's result, ERROR_LOCK_VIOLATION for a busy hive, or the
+// error of a hive that cannot be locked or written: ERROR_DISK_FULL for a
+// full disk or quota, ERROR_ACCESS_DENIED for a folder or file that cannot
+// be written, ERROR_WRITE_FAULT for anything else.
+//
+// A write that fails drops what it held (the hive is read afresh), so the
+// process never sees values that the file lacks. When it held changes kept
+// for later, whose calls had succeeded, the failure is also kept: the next
+// flush with `report_lost` returns it.
 LONG modify(const std::function<LONG(hive& h, bool& changed)>& change, bool later);
-// Writes the changes kept for later, if any. ERROR_WRITE_FAULT on failure
-// (the changes are lost then and the hive is read afresh).
-LONG flush();
+// Writes the changes kept for later, if any, and returns the write's error.
+// With `report_lost` (RegFlushKey), an earlier lost write is reported too,
+// once; without it (RegCloseKey) a failure is kept for that report.
+LONG flush(bool report_lost);
 
 }  // namespace platform::registry

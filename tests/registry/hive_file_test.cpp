@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_json.h"
+#include "platform/system/fault_injection.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/support/stopped_lock_holder.h"
@@ -93,6 +94,35 @@ TEST_F(hive_file, a_handles_changes_are_in_the_file_when_it_is_closed) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   RegCloseKey(key);
+}
+
+// A full disk at the write of a handle's changes: the close reports it, the
+// changes are gone from this process as from the file, and the next flush
+// reports the loss once more, for the caller that checks.
+TEST_F(hive_file, changes_lost_at_a_close_are_reported_by_the_next_flush) {
+  HKEY key = create_key(L"Software\\zintra.desktop");
+  ASSERT_EQ(set_text(key, L"path", L"one"), ERROR_SUCCESS);
+  platform::fault::arm("HiveWrite", "", 1);
+  EXPECT_EQ(RegCloseKey(key), ERROR_DISK_FULL);
+  EXPECT_FALSE(opens(L"Software\\zintra.desktop"));
+  EXPECT_EQ(hive().find("zintra.desktop"), std::string::npos);
+
+  HKEY other = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &other), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(other), ERROR_DISK_FULL);
+  EXPECT_EQ(RegFlushKey(other), ERROR_SUCCESS);
+  RegCloseKey(other);
+
+  // A change through HKEY_CURRENT_USER itself is reported by its own call only.
+  platform::fault::arm("HiveWrite", "", 1);
+  std::string bytes = caller_text(L"x");
+  EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size())),
+            ERROR_DISK_FULL);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &other), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(other), ERROR_SUCCESS);
+  RegCloseKey(other);
+  EXPECT_EQ(hive().find("\"v\""), std::string::npos);
 }
 
 TEST_F(hive_file, changes_of_nested_handles_are_all_in_the_file_when_the_last_one_closes) {

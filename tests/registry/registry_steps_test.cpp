@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <csignal>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "installer/logic/paths.h"
 #include "installer/logic/registry_steps.h"
@@ -177,6 +181,90 @@ TEST_F(registry_steps, each_failure_of_the_autostart_write_has_its_code_and_text
   platform::fault::clear();
   EXPECT_TRUE(write_autostart("C:\\x\\zintra.exe").is_ok());
   EXPECT_EQ(hex(run_key, "zintra.desktop"), text_hex("\"C:\\x\\zintra.exe\" /startup"));
+}
+
+// A hive that cannot be written (a full disk: "HiveWrite" fails every write)
+// fails each step with the code and text of the write that its values needed,
+// and none of them is left behind, in the file or in this process.
+TEST_F(registry_steps, a_hive_that_cannot_be_written_fails_each_step_with_its_write) {
+  struct hive_case {
+    const char* what;
+    installer::error (*step)();
+    int code;
+    const char* text;
+    const char* key;
+    const char* value;
+  };
+  const hive_case cases[] = {
+      {"install", write_install_registry, 8, "set registry value: Software\\zintra.desktoppath", product_key, "path"},
+      {"update version", write_update_version, 8, "set registry value: Software\\zintra.desktop update_version",
+       product_key, "update_version"},
+      {"uninstall entry", write_uninstall_entry, 8,
+       "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\zintra.desktop\\...",
+       entry_key, "DisplayName"},
+      {"autostart", [] { return write_autostart("C:\\x\\zintra.exe"); }, 8,
+       "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run zintra.desktop", run_key,
+       "zintra.desktop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::fault::clear();
+    platform::fault::arm("HiveWrite");
+    const installer::error result = c.step();
+    EXPECT_EQ(result.code(), c.code);
+    EXPECT_EQ(result.text().toStdString(), c.text);
+    platform::fault::clear();
+    EXPECT_EQ(hex(c.key, c.value), "");
+    const std::wstring key = QString(c.key).toStdWString();
+    const std::wstring value = QString(c.value).toStdWString();
+    HKEY seen = nullptr;
+    const bool in_memory = RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &seen) == ERROR_SUCCESS &&
+                           RegQueryValueExW(seen, value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (seen) RegCloseKey(seen);
+    EXPECT_FALSE(in_memory);
+  }
+}
+
+// The autostart value is written first, on its own; when that write alone
+// fails the install goes on, as for any other autostart failure.
+TEST_F(registry_steps, an_autostart_value_that_does_not_reach_the_disk_does_not_stop_the_install) {
+  platform::fault::arm("HiveWrite", "", 1);
+  const installer::error result = write_install_registry();
+  EXPECT_TRUE(result.is_ok()) << result.text().toStdString();
+  EXPECT_EQ(hex(run_key, "zintra.desktop"), "");
+  EXPECT_EQ(hex(product_key, "path"), text_hex(backslashed(get_product_exe_path())));
+  EXPECT_EQ(hex(entry_key, "NoRepair"), "01000000");
+}
+
+// What a step wrote is in the file when it returns: a kill right then loses
+// nothing.
+TEST_F(registry_steps, a_kill_right_after_a_step_keeps_its_values) {
+  struct kill_case {
+    const char* what;
+    installer::error (*step)();
+    const char* key;
+    std::vector<const char*> values;
+  };
+  const kill_case cases[] = {
+      {"install", write_install_registry, entry_key, {"DisplayName", "UninstallString", "URLUpdateInfo"}},
+      {"install", write_install_registry, "Software\\Classes\\pelmar\\DefaultIcon", {""}},
+      {"install", write_install_registry, product_key, {"path", "referer", "referer_first"}},
+      {"update version", write_update_version, product_key, {"update_version"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(remove_registry().is_ok());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.step().is_ok()) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    for (const char* value : c.values) EXPECT_NE(hex(c.key, value), "") << value;
+  }
 }
 
 TEST_F(registry_steps, remove_takes_the_entries_and_the_own_class_only) {
