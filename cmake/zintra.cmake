@@ -1,10 +1,19 @@
-# zintra_library(NAME DIR <dirs...> [EXCLUDE files...] [DEPS targets...])
+# zintra_library(NAME DIR <dirs...> | SOURCES <files...> [EXCLUDE files...] [DEPS targets...])
 # One static library per source folder (or per group of folders, as the stand-in's
-# areas): every .cpp directly in one of the <dirs> belongs to it.
+# areas): every .cpp directly in one of the <dirs> belongs to it. A folder that
+# holds two libraries names the files of each (SOURCES, sources and headers).
+# scripts/check-layers reads these calls.
 function(zintra_library name)
-  cmake_parse_arguments(ARG "" "" "DIR;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIR;SOURCES;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   set(headers)
+  foreach(file IN LISTS ARG_SOURCES)
+    if(file MATCHES "\\.h$")
+      list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    else()
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+  endforeach()
   foreach(dir IN LISTS ARG_DIR)
     file(GLOB dir_sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.S")
     file(GLOB dir_headers CONFIGURE_DEPENDS "${dir}/*.h")
@@ -45,7 +54,10 @@ function(zintra_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  # The CTest names are GoogleTest's own: without NO_PRETTY_VALUES CMake
+  # would append the printed parameter (bytes of the case, pointers too).
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

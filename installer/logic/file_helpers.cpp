@@ -1,8 +1,5 @@
 #include "installer/logic/file_helpers.h"
 
-#include <QFileInfo>
-
-#include "installer/logic/folder_maker.h"
 #include "platform/files/files.h"
 #include "platform/process/module.h"
 
@@ -14,23 +11,12 @@ std::wstring native_path(const QString& path) {
   return native.toStdWString();
 }
 
-bool create_folder_path(const QString& folder) {
-  QString path = folder;
-  path.replace('\\', '/');
-  return folder_maker().make(path);
-}
-
-installer::error create_parent_folder(const QString& file) {
-  folder_maker folders;
-  return create_parent_folder(file, folders);
+QString parent_folder(const QString& path) {
+  const int slash = path.lastIndexOf('/');
+  return slash > 0 ? path.left(slash) : QString();
 }
 
 QString folder_of(const QString& file) { return parent_folder(QString(file).replace('\\', '/')); }
-
-installer::error create_parent_folder(const QString& file, folder_maker& folders) {
-  if (folders.make(folder_of(file))) return {};
-  return {error_code::create_product_folder, "create folder: " + QFileInfo(file).absolutePath()};
-}
 
 installer::error get_module_path(QString& path) {
   wchar_t module_path[1024];

@@ -1,14 +1,11 @@
 #include "installer/logic/folder_maker.h"
 
+#include <QFileInfo>
+
 #include "installer/logic/file_helpers.h"
 #include "platform/files/files.h"
 
 namespace installer::logic {
-
-QString parent_folder(const QString& path) {
-  const int slash = path.lastIndexOf('/');
-  return slash > 0 ? path.left(slash) : QString();
-}
 
 bool folder_maker::make(const QString& folder) {
   if (folder.isEmpty()) return false;
@@ -28,6 +25,11 @@ bool folder_maker::make_one(const QString& folder, bool& created) {
   if (GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS)) return false;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+installer::error create_parent_folder(const QString& file, folder_maker& folders) {
+  if (folders.make(folder_of(file))) return {};
+  return {error_code::create_product_folder, "create folder: " + QFileInfo(file).absolutePath()};
 }
 
 }  // namespace installer::logic

@@ -6,10 +6,9 @@
 #include <QHash>
 #include <QString>
 
-namespace installer::logic {
+#include "installer/logic/error.h"
 
-// The folder part of a path ('/' separators): all before the last '/'.
-QString parent_folder(const QString& path);
+namespace installer::logic {
 
 class folder_maker {
  public:
@@ -28,5 +27,9 @@ class folder_maker {
 
   QHash<QString, bool> made_;  // folder -> made by this maker
 };
+
+// Creates the folder that will hold `file` through `folders`, which
+// remembers what it made; code 2 with "create folder: <folder>" on failure.
+installer::error create_parent_folder(const QString& file, folder_maker& folders);
 
 }  // namespace installer::logic

@@ -3,20 +3,14 @@
 // pool, posted once more after a certificate error.
 
 #include <QRunnable>
-#include <QString>
 
 #include <cstdint>
 #include <memory>
 
 #include "installer/logic/error.h"
+#include "installer/statistics/send_task_data.h"
 
 namespace installer::statisctics {
-
-struct send_task_data {
-  int code = 0;
-  QString text;
-  std::int64_t start_time = 0;  // when main started: 100 ns ticks since 1970
-};
 
 class SendTask : public QRunnable {
  public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "installer/statistics/send_task.h"
+#include "installer/statistics/send_task_data.h"
 
 namespace installer::statisctics {
 

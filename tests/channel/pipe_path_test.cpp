@@ -139,6 +139,8 @@ TEST_F(pipe_path, fits_and_serves_with_a_long_profile_root_and_temporary_folder)
       EXPECT_EQ(folder, (c.in_runtime ? *runtime : std::string("/tmp")) + "/" + own_folder_name);
       EXPECT_EQ(mode_of(folder) & 0777, 0700u);
       expect_channel_works();
+      // The server's end removes its socket; other programs share the folder in /tmp.
+      EXPECT_FALSE(fs::exists(fs::symlink_status(socket))) << socket;
     }
   }
 }

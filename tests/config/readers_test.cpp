@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document_builder.h"
+#include "tests/support/case_names.h"
 
 using config::features;
 using config::values;
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(kinds, feature_reader,
                                            bool_case{"4294967296", false}, bool_case{"-2147483649", false},
                                            bool_case{"1.0", false}, bool_case{"1e0", false},
                                            bool_case{"\"true\"", false}, bool_case{"null", false},
-                                           bool_case{"{}", false}, bool_case{"[true]", false}));
+                                           bool_case{"{}", false}, bool_case{"[true]", false}),
+                         [](const auto& info) { return zintra_test::spelled(info.param.json); });
 
 struct int_case {
   const char* json;
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       int_case{"-9223372036854775808", INT64_MIN}, int_case{"9223372036854775808", 0},
                       int_case{"18446744073709551615", 0}, int_case{"3.0", 0}, int_case{"3e2", 0},
                       int_case{"\"42\"", 0}, int_case{"true", 0}, int_case{"null", 0}, int_case{"[1]", 0},
-                      int_case{"{}", 0}));
+                      int_case{"{}", 0}),
+    [](const auto& info) { return zintra_test::spelled(info.param.json); });
 
 struct text_case {
   const char* json;
@@ -77,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(kinds, text_reader,
                                            text_case{"\"a\\u0000b\"", std::string("a\0b", 3)},
                                            text_case{"\"\\u00e9\\n\"", "\xC3\xA9\n"}, text_case{"12", ""},
                                            text_case{"1.5", ""}, text_case{"true", ""}, text_case{"null", ""},
-                                           text_case{"[\"x\"]", ""}, text_case{"{\"a\":\"x\"}", ""}));
+                                           text_case{"[\"x\"]", ""}, text_case{"{\"a\":\"x\"}", ""}),
+                         [](const auto& info) { return zintra_test::spelled(info.param.json); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/system/profile.h"
 #include "platform/system/system_info.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/case_names.h"
 #include "text_forms.h"
 
 namespace {
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         os_case{WS(6, 4), ""}, os_case{WS(7, 0), ""}, os_case{WS(9, 0), ""}, os_case{WS(11, 0), ""},
         os_case{WS(5, 3), ""},
         os_case{WS(6, 1) ", \"service_pack\": 1", "Windows 7 Service Pack 1"},
-        os_case{WS(6, 4) ", \"service_pack\": 2", " Service Pack 2"}));
+        os_case{WS(6, 4) ", \"service_pack\": 2", " Service Pack 2"}),
+    [](const auto& info) { return zintra_test::words_of(info.param.system_json); });
 
 TEST_F(system_info, os_name_without_workstation_information_uses_the_version_test) {
   platform::fault::arm("NetWkstaGetInfo");

@@ -5,6 +5,7 @@
 
 #include "config/system_info.h"
 #include "config/version_info.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       parse_case{"1.2.3.4.5", 1, 2, 0, 0}, parse_case{"1.2.3.4.", 1, 2, 3, 4},
                       parse_case{" 7.+8.-9.10abc", 7, 8, -9, 10}, parse_case{"2147483647.-2147483648", 2147483647, -2147483648, 0, 0},
                       // Fewer than two pieces leave the record as it was.
-                      parse_case{"", 0, 0, 0, 0}, parse_case{"5", 0, 0, 0, 0}, parse_case{"5.", 0, 0, 0, 0}));
+                      parse_case{"", 0, 0, 0, 0}, parse_case{"5", 0, 0, 0, 0}, parse_case{"5.", 0, 0, 0, 0}),
+    [](const auto& info) { return zintra_test::spelled(info.param.text); });
 
 TEST(version_info, two_pieces_keep_patch_and_build_of_an_earlier_parse) {
   config::version_info v;

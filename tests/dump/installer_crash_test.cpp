@@ -171,7 +171,7 @@ std::string cpu_line() {
 // thread that the dump names.
 TEST_F(installer_crash_test, dumps_are_symbolicated_with_the_symbols_of_dump_syms) {
   const std::string tools = dump_test::minidump_tools();
-  if (tools.empty()) GTEST_SKIP() << "minidump tools not installed: run scripts/setup-minidump-tools";
+  ZINTRA_REQUIRE(!tools.empty(), "minidump tools not installed: run scripts/setup-minidump-tools");
   const std::string symbols = path("symbols");
   const std::string id = dump_test::write_symbols(tools, installer(), symbols);
   ASSERT_FALSE(id.empty());

@@ -1,6 +1,5 @@
 // How the installer ends when background work outlives its exit path's wait.
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,6 +15,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ class environment_override {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-class e2e_exit : public e2e::fixture {
+class e2e_exit : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
-    if (QStandardPaths::findExecutable("openssl").isEmpty() || QStandardPaths::findExecutable("python3").isEmpty())
-      GTEST_SKIP() << "needs openssl and python3";
+    e2e::installer_fixture::SetUp();
+    ZINTRA_REQUIRE(
+        !QStandardPaths::findExecutable("openssl").isEmpty() && !QStandardPaths::findExecutable("python3").isEmpty(),
+        "needs openssl and python3");
   }
 
   void TearDown() override {

@@ -2,8 +2,6 @@
 // 000 and started from a downloaded copy that is setuid and world-writable:
 // files at most 0644, programs 0755, folders at most 0755.
 
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,7 +12,6 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
-#include "tests/support/required.h"
 
 namespace {
 
@@ -31,11 +28,10 @@ std::string octal(mode_t mode) {
   return text;
 }
 
-class e2e_file_modes : public e2e::fixture {
+class e2e_file_modes : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    ZINTRA_REQUIRE(QFileInfo::exists(zintra_test::installer_exe()), "the installer executable is not built");
+    e2e::installer_fixture::SetUp();
     old_mask_ = ::umask(0);  // read it; the test sets 000 for the installer's run
     ::umask(old_mask_);
   }

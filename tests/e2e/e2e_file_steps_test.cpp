@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-
 #include <filesystem>
 #include <map>
 
@@ -27,11 +25,10 @@ std::string win(std::string path) {
   return path;
 }
 
-class e2e_file_steps : public e2e::fixture {
+class e2e_file_steps : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
     at = std::make_unique<e2e::layout>(root());
   }
 

@@ -2,18 +2,12 @@
 // unusual hive, a hive whose lock a stopped process holds, links planted at
 // the names of temporary files, and a profile root that others can write.
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -21,6 +15,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
+#include "tests/support/stopped_lock_holder.h"
 
 namespace {
 
@@ -38,11 +33,10 @@ const std::string theirs =
     R"("Vendor": {"values":{"Path":{"type":"REG_SZ","data":"43003a000000"}},"keys":{"Sub":{"values":{},"keys":{}}}})";
 const std::string valid_hive = "{\"keys\":{" + theirs + R"(,"Software":{"keys":{}}}})";
 
-class e2e_hive : public e2e::fixture {
+class e2e_hive : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
   }
 
   // A profile root of its own for one case of a table.
@@ -131,24 +125,14 @@ TEST_F(e2e_hive, a_stopped_process_holding_the_hives_lock_fails_the_registry_ste
   fs::create_directories(path("registry"));
   const std::string lock_file = path("registry/HKCU.lock");
   zintra_test::write_file(lock_file, "");
-  pid_t holder = ::fork();
-  if (holder == 0) {
-    int fd = ::open(lock_file.c_str(), O_RDWR);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-    ::raise(SIGSTOP);
-    ::_exit(0);
-  }
-  ASSERT_GT(holder, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  zintra_test::stopped_lock_holder holder(lock_file);
+  ASSERT_TRUE(holder.holds());
 
   // The lock's wait is bounded (5 s) and later changes do not wait again: the
   // run ends well within this limit, with the code of a key it could not create.
   auto result = update_final(root(), 30000);
   const bool uninstall_finished = e2e::run(zintra_test::installer_exe(), {"-uninstall"}, root(), {}, 30000).finished;
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, &status, 0);
+  holder.end();
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exit_code, 10);
   EXPECT_FALSE(installed_path_recorded(root()));

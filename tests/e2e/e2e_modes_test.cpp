@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
-#include "tests/support/required.h"
 
 namespace {
 
@@ -26,11 +24,10 @@ const QString version = "23.2.0.48119";
 
 QString win(const std::string& linux_path) { return QString::fromStdString(linux_path).replace('/', '\\'); }
 
-class e2e_modes : public e2e::fixture {
+class e2e_modes : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    ZINTRA_REQUIRE(QFileInfo::exists(zintra_test::installer_exe()), "the installer executable is not built");
+    e2e::installer_fixture::SetUp();
     at = std::make_unique<layout>(root());
   }
 

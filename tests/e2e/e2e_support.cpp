@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
 #include "platform/process/semaphore.h"
+#include "tests/support/programs.h"
+#include "tests/support/required.h"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -247,6 +250,11 @@ layout::layout(const std::string& r)
 void fixture::TearDown() {
   kill_processes_below(root());
   profile_fixture::TearDown();
+}
+
+void installer_fixture::SetUp() {
+  fixture::SetUp();
+  ZINTRA_REQUIRE(QFileInfo::exists(zintra_test::installer_exe()), "the installer executable is not built");
 }
 
 }  // namespace e2e

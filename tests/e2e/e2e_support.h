@@ -94,6 +94,13 @@ class fixture : public zintra_test::profile_fixture {
   void TearDown() override;
 };
 
+// The fixture of the runs of the installer executable: without it built the
+// test is skipped, and fails in CI.
+class installer_fixture : public fixture {
+ protected:
+  void SetUp() override;
+};
+
 }  // namespace e2e
 
 #include <QThread>

@@ -3,7 +3,6 @@
 // Every mode that writes the registry ends with its registry step's code and
 // text, logs no success, and leaves the hive as it was.
 
-#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -41,11 +40,11 @@ bool has_line(const std::vector<std::string>& lines, const std::string& wanted) 
 // from a downloaded copy, as a user without root's rights to bypass file
 // modes. The root lies in a folder of its own in /tmp, which that user can
 // reach (the test's own temporary folder may be closed to others).
-class e2e_unwritable_hive : public e2e::fixture {
+class e2e_unwritable_hive : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    ZINTRA_REQUIRE(QFileInfo::exists(zintra_test::installer_exe()), "the installer executable is not built");
+    e2e::installer_fixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const passwd* user = ::getpwnam("nobody");
     ZINTRA_REQUIRE(::geteuid() == 0 && user, "running the installer as the user nobody needs root");
     uid_ = user->pw_uid;

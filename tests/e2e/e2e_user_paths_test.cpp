@@ -3,8 +3,6 @@
 // schemes start the installed messenger, each command line started the way
 // Windows starts it; and no mode removes what lies behind a link.
 
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,11 +66,10 @@ std::map<std::string, std::string> files_below(const std::string& folder) {
   return files;
 }
 
-class e2e_user_paths : public e2e::fixture {
+class e2e_user_paths : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
     at = std::make_unique<layout>(root());
   }
 

@@ -16,6 +16,7 @@
 #include "installer/ui/copy_directory.h"
 #include "installer/ui/folder_removal.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class stubborn_folder : public folders {
   void SetUp() override {
     folders::SetUp();
     zintra_test::write_file(path("tree/locked/file.txt"), "x");
-    if (!set_immutable(path("tree/locked"), true)) GTEST_SKIP() << "no immutable attribute here";
+    ZINTRA_REQUIRE(set_immutable(path("tree/locked"), true), "no immutable attribute here");
     locked_ = true;
   }
   void TearDown() override {

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "platform/files/resources.h"
 #include "platform/system/fault_injection.h"
 #include "tests/file_steps/file_steps_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -76,23 +80,54 @@ TEST_F(file_steps_test, replaced_file_keeps_old_content_in_staging_folder) {
   EXPECT_EQ(backups, 1);
 }
 
+// The file a process runs, as its /proc entry names it ("" when it has none).
+std::string running_file(pid_t pid) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+
+// The identity (device and inode) of the file a process runs.
+std::pair<dev_t, ino_t> running_file_id(pid_t pid) {
+  struct stat st {};
+  if (::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
 TEST_F(file_steps_test, running_executable_is_replaced) {
   const std::string exe = bin(s(get_product_exe_name()));
   fs::create_directories(bin());
   fs::copy_file("/bin/sleep", exe);
+  struct stat original {};
+  ASSERT_EQ(::stat(exe.c_str(), &original), 0);
   pid_t child = fork();
   if (child == 0) {
     execl(exe.c_str(), "zintra.exe", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(child, 0);
-  usleep(100000);
+  struct child_end {
+    pid_t pid;
+    ~child_end() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } end{child};
+  // Only a running program's file is in use: wait until the child runs it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (running_file(child) != exe && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(running_file(child), exe);
+
   installer::error e = install_files();
   EXPECT_TRUE(e.is_ok()) << s(e.text());
   EXPECT_EQ(zintra_test::read_file(exe), "the messenger");
-  EXPECT_EQ(::kill(child, 0), 0);  // still running from the moved-aside file
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  // The child still runs, from the old file moved aside (not deleted).
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);
+  EXPECT_EQ(running_file_id(child), std::make_pair(original.st_dev, original.st_ino));
+  const std::string moved = running_file(child);
+  EXPECT_NE(moved, exe);
+  EXPECT_EQ(moved.find(" (deleted)"), std::string::npos) << moved;
+  EXPECT_TRUE(fs::exists(moved)) << moved;
 }
 
 TEST_F(file_steps_test, copy_installer_with_empty_old_name_does_nothing) {
@@ -275,8 +310,8 @@ TEST_F(file_steps_test, move_file_with_backup_across_file_systems) {
   // same-volume rename is covered by the other cases.
   const std::string from = "/dev/shm/zintra-move-" + std::to_string(::getpid());
   struct stat shm {}, profile {};
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(root().c_str(), &profile) != 0 || shm.st_dev == profile.st_dev)
-    GTEST_SKIP() << "no second file system";
+  ZINTRA_REQUIRE(::stat("/dev/shm", &shm) == 0 && ::stat(root().c_str(), &profile) == 0 && shm.st_dev != profile.st_dev,
+                 "no second file system");
   zintra_test::write_file(from, "moved across");
   zintra_test::write_file(path("target/file"), "old");
   installer::error e = move_file_with_backup(QString::fromStdString(from), QString::fromStdString(path("target/file")),

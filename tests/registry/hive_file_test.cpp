@@ -4,22 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_json.h"
 #include "platform/system/fault_injection.h"
 #include "tests/registry/hive_support.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/stopped_lock_holder.h"
 
 namespace {
 
@@ -211,16 +208,8 @@ TEST_F(hive_file, keys_deeper_than_the_registry_allows_are_refused_so_the_hive_s
 
 TEST_F(hive_file, a_busy_hive_fails_the_call_and_works_again_once_free) {
   zintra_test::write_file(path("registry/HKCU.lock"), "");
-  pid_t holder = ::fork();
-  if (holder == 0) {
-    int fd = ::open(path("registry/HKCU.lock").c_str(), O_RDWR);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-    ::raise(SIGSTOP);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  zintra_test::stopped_lock_holder holder(path("registry/HKCU.lock"));
+  ASSERT_TRUE(holder.holds());
 
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\zintra.desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -230,8 +219,7 @@ TEST_F(hive_file, a_busy_hive_fails_the_call_and_works_again_once_free) {
   EXPECT_TRUE(opens(L"Software"));
   EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes"), ERROR_LOCK_VIOLATION);
 
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, &status, 0);
+  holder.end();
   key = create_key(L"Software\\zintra.desktop");
   EXPECT_NE(key, nullptr);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);

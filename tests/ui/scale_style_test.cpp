@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "installer/ui/scale.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -47,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         style_case{1.25, "QWidget { color: red; };;", "QWidget { color: red; };;"},
         style_case{1.25, "", ""},
         // A number too long for an integer reads as 0.
-        style_case{2.0, "width: 99999999999999999999dip", "width: 0px"}));
+        style_case{2.0, "width: 99999999999999999999dip", "width: 0px"}),
+    [](const auto& info) {
+      return "at_" + std::to_string(static_cast<int>(info.param.coefficient * 100)) + "_" +
+             zintra_test::words_of(info.param.part);
+    });
 
 TEST(scale_for_dpi, only_the_four_scales) {
   const std::pair<double, double> rows[] = {{96, 1.0},  {120, 1.25}, {144, 1.5}, {192, 2.0}, {240, 2.0},
