@@ -128,7 +128,13 @@ class checker {
     if (!exists) return {};
     if (::lstat(resolved, &st) != 0) return std::string(resolved) + ": " + std::strerror(errno);
     if (folder_only && !S_ISDIR(st.st_mode)) return path + " is not a folder";
-    if (std::string problem = problem_inside(resolved, st, user_); !problem.empty()) return problem;
+    // A device, FIFO or socket is never read as state nor written through
+    // (only regular files are), so its own rights do not matter: /dev/zero
+    // stays harmless behind a link.
+    const bool holds_state = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+    if (std::string problem = holds_state ? problem_inside(resolved, st, user_) : std::string();
+        !problem.empty())
+      return problem;
     real = resolved;
     return {};
   }

@@ -10,7 +10,8 @@
 // Links are followed, as the stand-in writes through them: every link met
 // below the root leads to something that is held to the root's rules (it is
 // the user's own, and the folders above it are as above a root); a dangling
-// one as a root not made yet. What lies behind a link is not walked: there
+// one as a root not made yet. A link to a device, FIFO or socket needs only
+// the folders above it so: the stand-in reads and writes regular files only. What lies behind a link is not walked: there
 // only the stand-in's own places are looked at, each part of their paths and
 // the folders directly in them (places_problem). So a start costs a walk of
 // the profile's own folders and a few calls per link and per place, however

@@ -16,6 +16,7 @@
 #include "platform/system/own_file_read.h"
 #include "platform/system/system_info.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/required.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(own_file, only_a_regular_file_within_its_bound_is_read) {
 
 TEST_F(own_file, a_file_the_user_may_not_read_is_unreadable) {
   const passwd* nobody = ::getpwnam("nobody");
-  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root to act as the user nobody";
+  ZINTRA_REQUIRE(::geteuid() == 0 && nobody, "needs root to act as the user nobody");
   const std::string folder = path("nobody");
   fs::create_directories(folder);
   zintra_test::write_file(folder + "/file", "secret");

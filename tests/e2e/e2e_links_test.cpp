@@ -4,7 +4,6 @@
 // open folder, and a root whose path has no Windows form, are refused in
 // every mode before anything is written.
 
-#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/required.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -73,11 +73,10 @@ refused_run run_capturing_errors(const QStringList& args, const std::string& pro
   return run;
 }
 
-class e2e_links : public e2e::fixture {
+class e2e_links : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
     at = std::make_unique<e2e::layout>(root());
   }
   void TearDown() override {
@@ -144,7 +143,7 @@ TEST_F(e2e_links, a_product_folder_moved_and_linked_back_is_updated_there_and_un
 // that another user can write, also when a link leads there.
 TEST_F(e2e_links, stand_in_folders_linked_to_another_users_open_folder_are_refused_in_every_mode) {
   const passwd* nobody = ::getpwnam("nobody");
-  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "giving a folder to another user needs root and the user nobody";
+  ZINTRA_REQUIRE(::geteuid() == 0 && nobody, "giving a folder to another user needs root and the user nobody");
   struct place {
     const char* what;
     std::string link;  // made to lead to `to`

@@ -4,7 +4,6 @@
 // nesting; stopped processes holding the stand-in's locks. Every mode ends in
 // time, nothing crashes, and the next run works.
 
-#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -75,11 +74,10 @@ const std::vector<shape>& shapes() {
   return all;
 }
 
-class e2e_own_files : public e2e::fixture {
+class e2e_own_files : public e2e::installer_fixture {
  protected:
   void SetUp() override {
-    e2e::fixture::SetUp();
-    if (!QFileInfo::exists(zintra_test::installer_exe())) GTEST_SKIP() << "the installer executable is not built";
+    e2e::installer_fixture::SetUp();
   }
 
   std::string case_root(const std::string& name) {

@@ -128,6 +128,15 @@ const root_case cases[] = {
        return linked(owned_by_nobody(made(b + "/open", 0777)), b + "/p/AppData/Local/Temp");
      },
      true, true},
+    {"a link inside to a file of the user that others can write", [](const std::string& b) {
+       zintra_test::write_file(b + "/hive.json", "{}");
+       ::chmod((b + "/hive.json").c_str(), 0666);
+       return linked(b + "/hive.json", b + "/p/registry/HKCU.json");
+     },
+     true},
+    {"a link inside to a device that others can write",
+     [](const std::string& b) { return linked("/dev/zero", b + "/p/AppData/Roaming/Zintra/settings/dump_type.txt"); },
+     false},
     {"a link inside to a file of another user",
      [](const std::string& b) {
        zintra_test::write_file(b + "/hive.json", "{}");
