@@ -35,18 +35,6 @@ const std::string valid_hive = "{\"keys\":{" + theirs + R"(,"Software":{"keys":{
 
 class e2e_hive : public e2e::installer_fixture {
  protected:
-  void SetUp() override {
-    e2e::installer_fixture::SetUp();
-  }
-
-  // A profile root of its own for one case of a table.
-  std::string case_root(const std::string& name) {
-    std::string r = path(name);
-    fs::create_directory(r);
-    ::chmod(r.c_str(), 0700);
-    return r;
-  }
-
   static e2e::run_result update_final(const std::string& profile, int timeout_ms = 60000) {
     return e2e::run(zintra_test::installer_exe(), {"-update_final"}, profile, {}, timeout_ms);
   }

@@ -23,15 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::files_below;
 using files = std::map<std::string, std::string>;
-
-files files_below(const std::string& folder) {
-  files out;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-    if (e.is_regular_file()) out[e.path().string()] = zintra_test::read_file(e.path().string());
-  return out;
-}
 
 // Every entry below a folder, links not followed.
 std::vector<std::string> entries_below(const std::string& folder) {

@@ -76,17 +76,6 @@ const std::vector<shape>& shapes() {
 
 class e2e_own_files : public e2e::installer_fixture {
  protected:
-  void SetUp() override {
-    e2e::installer_fixture::SetUp();
-  }
-
-  std::string case_root(const std::string& name) {
-    std::string r = path(name);
-    fs::create_directory(r);
-    ::chmod(r.c_str(), 0700);
-    return r;
-  }
-
   static e2e::run_result run(const std::string& profile, const QString& mode) {
     return e2e::run(zintra_test::installer_exe(), {mode}, profile, {}, run_limit_ms);
   }

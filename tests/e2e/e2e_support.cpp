@@ -11,6 +11,7 @@
 #include "tests/support/required.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -246,6 +247,21 @@ layout::layout(const std::string& r)
       taskbar_pins(r + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar"),
       start_pins(r + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu"),
       objects(r + "/objects") {}
+
+std::map<std::string, std::string> files_below(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file()) files[e.path().string()] = zintra_test::read_file(e.path().string());
+  return files;
+}
+
+std::string fixture::case_root(const std::string& name) const {
+  std::string r = path(name);
+  fs::create_directory(r);
+  ::chmod(r.c_str(), 0700);
+  return r;
+}
 
 void fixture::TearDown() {
   kill_processes_below(root());

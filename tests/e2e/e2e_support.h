@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ std::vector<std::string> all_log_lines(const std::string& profile_root);
 std::string payload_folder();
 std::vector<std::string> payload_files();
 
+// The regular files below a folder (links not followed) with their contents.
+std::map<std::string, std::string> files_below(const std::string& folder);
+
 // A shell link file (JSON), empty object when missing.
 QJsonObject read_link(const std::string& path);
 
@@ -92,6 +96,8 @@ struct layout {
 class fixture : public zintra_test::profile_fixture {
  protected:
   void TearDown() override;
+  // A profile root of its own (a folder below the test's root) for one case of a table.
+  std::string case_root(const std::string& name) const;
 };
 
 // The fixture of the runs of the installer executable: without it built the

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::files_below;
 using e2e::layout;
 
 const QString uninstall_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\zintra.desktop";
@@ -58,14 +59,6 @@ QString link_command_line(const std::string& link_file) {
 }
 
 // The files below a folder and their content.
-std::map<std::string, std::string> files_below(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-    if (e.is_regular_file()) files[e.path().string()] = zintra_test::read_file(e.path().string());
-  return files;
-}
-
 class e2e_user_paths : public e2e::installer_fixture {
  protected:
   void SetUp() override {
