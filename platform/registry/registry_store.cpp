@@ -51,6 +51,14 @@ long long now_ns() {
 
 enum class look_result { ok, damaged, unreadable };
 
+// A hive file without write bits, or one this user may not write, is
+// read-only, as a file with the read-only attribute on Windows: it is not
+// replaced (its folder may allow a rename over it).
+bool read_only(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
+}
+
 // The Windows error of a hive write that failed with `err`.
 LONG write_error(int err) {
   switch (err) {
@@ -155,7 +163,7 @@ class store {
     auto lock = std::make_unique<file_lock>(folder + "/HKCU.lock", busy_ ? std::chrono::milliseconds(0)
                                                                           : lock_wait_limit);
     if (!lock->locked()) {
-      if (!lock->timed_out()) return ERROR_WRITE_FAULT;
+      if (!lock->timed_out()) return write_error(errno);
       busy_ = true;
       return ERROR_LOCK_VIOLATION;
     }
@@ -263,8 +271,12 @@ class store {
   // this process sees what the file holds, as every other process does.
   LONG write_out() {
     dirty_ = false;
-    remove_stale_temporaries();
     struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && read_only(path_, st)) {
+      loaded_ = false;
+      return ERROR_ACCESS_DENIED;
+    }
+    remove_stale_temporaries();
     errno = 0;
     const bool written = write_json(hive_, [&](const std::vector<std::string_view>& parts) {
       return platform::fault::hit("HiveWrite", path_) ? (errno = ENOSPC, false)

@@ -39,8 +39,9 @@ LONG read(const std::function<LONG(hive& h)>& look);
 // sets `changed`, the hive is written now, or with `later` at the next flush.
 // Returns change's result, ERROR_LOCK_VIOLATION for a busy hive, or the
 // error of a hive that cannot be locked or written: ERROR_DISK_FULL for a
-// full disk or quota, ERROR_ACCESS_DENIED for a folder or file that cannot
-// be written, ERROR_WRITE_FAULT for anything else.
+// full disk or quota, ERROR_ACCESS_DENIED for a folder that cannot be written
+// or a read-only hive file (no write bits, or none for this user: it is not
+// replaced though its folder would allow it), ERROR_WRITE_FAULT for anything else.
 //
 // A write that fails drops what it held (the hive is read afresh), so the
 // process never sees values that the file lacks. When it held changes kept

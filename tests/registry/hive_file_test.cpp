@@ -125,6 +125,22 @@ TEST_F(hive_file, changes_lost_at_a_close_are_reported_by_the_next_flush) {
   EXPECT_EQ(hive().find("\"v\""), std::string::npos);
 }
 
+// A read-only hive file is not replaced, though its folder would allow it.
+TEST_F(hive_file, a_read_only_hive_file_is_not_written) {
+  HKEY key = create_key(L"Software\\zintra.desktop");
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  const std::string before = hive();
+  ASSERT_EQ(::chmod(hive_path().c_str(), 0444), 0);
+  key = create_key(L"Software\\zintra.desktop");
+  ASSERT_EQ(set_text(key, L"path", L"x"), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
+  EXPECT_EQ(hive(), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(hive_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(hive_file, changes_of_nested_handles_are_all_in_the_file_when_the_last_one_closes) {
   // As a registry step holds its product key while it writes further keys.
   HKEY product = create_key(L"Software\\zintra.desktop");
