@@ -10,7 +10,7 @@ installer::error write_autostart(const QString& exe) {
                 KEY_QUERY_VALUE | KEY_SET_VALUE, run))
     return {error_code::open_registry_key, "open registry key: Software\\Microsoft\\Windows\\CurrentVersion\\Run"};
   const QString key_name = get_product_key_name();
-  if (!set_text_value(run.get(), key_name, '"' + exe + "\" /startup") || !flush_key(run.get()))
+  if (!set_text_value(run.get(), key_name, '"' + exe + "\" /startup"))
     return {error_code::set_registry_value,
             "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run " + key_name};
   return {};

@@ -21,17 +21,18 @@ QString config_text(config::values key) {
 
 installer::error write_install_registry() {
   const QString exe = windows_form(get_product_exe_path());
-  write_autostart(exe);
-
+  // With "Software" open, the autostart value waits to be written with the
+  // product's path: a large hive is rewritten once for both.
   scoped_key software;
-  if (!open_key(HKEY_CURRENT_USER, "Software", read_write, software))
-    return {error_code::open_registry_key, "open registry key: Software"};
+  const bool software_opened = open_key(HKEY_CURRENT_USER, "Software", read_write, software);
+  write_autostart(exe);
+  if (!software_opened) return {error_code::open_registry_key, "open registry key: Software"};
 
   const QString key_name = get_product_key_name();
   scoped_key product;
   if (!create_key(software.get(), key_name, read_write, product))
     return {error_code::create_registry_key, "create registry key: " + key_name};
-  // The autostart value, the key and its path reach the disk here.
+  // The autostart value, the product key and its path reach the disk here.
   if (!set_text_value(product.get(), "path", exe) || !flush_key(product.get()))
     return {error_code::set_registry_value, "set registry value: Software\\" + key_name + "path"};
 

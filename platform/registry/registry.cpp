@@ -16,12 +16,10 @@ using platform::registry::hive;
 using platform::registry::hive_key;
 using platform::registry::hive_value;
 
-// An open key: its path below HKEY_CURRENT_USER, the rights it was opened
-// with, and whether it changed the hive (so that its RegCloseKey writes).
+// An open key: its path below HKEY_CURRENT_USER and the rights it was opened with.
 struct hkey_object {
   std::vector<std::wstring> path;
   REGSAM access = 0;
-  bool changed = false;
 };
 
 namespace {
@@ -49,28 +47,24 @@ bool key_of(HKEY h, hkey_object& key) {
   return true;
 }
 
-HKEY new_handle(std::vector<std::wstring> path, REGSAM access, bool changed) {
-  HKEY h = new hkey_object{std::move(path), access, changed};
+HKEY new_handle(std::vector<std::wstring> path, REGSAM access) {
+  HKEY h = new hkey_object{std::move(path), access};
   auto& t = handles();
   std::lock_guard<std::mutex> guard(t.lock);
   t.open.insert(h);
   return h;
 }
 
-// Notes that the handle changed the hive, so that its RegCloseKey writes;
-// false when the handle went meanwhile.
-bool note_change(HKEY h) {
+bool still_open(HKEY h) {
   auto& t = handles();
   std::lock_guard<std::mutex> guard(t.lock);
-  if (!t.open.count(h)) return false;
-  h->changed = true;
-  return true;
+  return t.open.count(h) != 0;
 }
 
 using change_fn = std::function<LONG(hive&, bool&)>;
 
-// A change through a key handle is written when the last handle that changed
-// something is closed, or at RegFlushKey; one through HKEY_CURRENT_USER at once.
+// A change through a key handle is written when the last open handle is
+// closed, or at RegFlushKey; one through HKEY_CURRENT_USER at once.
 LONG change_through(HKEY h, const change_fn& change) {
   const bool later = h != HKEY_CURRENT_USER;
   bool changed = false;
@@ -81,7 +75,8 @@ LONG change_through(HKEY h, const change_fn& change) {
         return r;
       },
       later);
-  if (result == ERROR_SUCCESS && changed && later && !note_change(h)) return platform::registry::flush(false);
+  // A handle closed meanwhile by another thread may have been the last one.
+  if (result == ERROR_SUCCESS && changed && later && !still_open(h)) return platform::registry::flush(false);
   return result;
 }
 
@@ -195,7 +190,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     return root.find_path(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
   if (result != ERROR_SUCCESS) return result;
-  *phkResult = new_handle(std::move(path), samDesired, false);
+  *phkResult = new_handle(std::move(path), samDesired);
   return ERROR_SUCCESS;
 }
 
@@ -252,7 +247,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
         true);
     if (result != ERROR_SUCCESS) return result;
   }
-  *phkResult = new_handle(std::move(path), samDesired, disposition == REG_CREATED_NEW_KEY);
+  *phkResult = new_handle(std::move(path), samDesired);
   if (lpdwDisposition) *lpdwDisposition = disposition;
   return ERROR_SUCCESS;
 }
@@ -412,8 +407,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
     auto& t = handles();
     std::lock_guard<std::mutex> guard(t.lock);
     if (!t.open.erase(hKey)) return ERROR_INVALID_HANDLE;
-    // The last open handle that changed something writes for all of them.
-    write = hKey->changed && std::none_of(t.open.begin(), t.open.end(), [](HKEY h) { return h->changed; });
+    // The last open handle writes what all of them changed.
+    write = t.open.empty();
   }
   delete hKey;
   return write ? platform::registry::flush(false) : ERROR_SUCCESS;

@@ -7,10 +7,11 @@
 // processes wrote; a hive is parsed again only when its file changed.
 //
 // Writes are lazy, as the registry's own: the changes made through key
-// handles (values set or deleted, keys created or deleted through them; a key
-// created is the new handle's change) are written together, once, when the
-// last open handle that changed something is closed (RegCloseKey), or at
-// RegFlushKey; until then this process holds the hive's lock. Changes through
+// handles (values set or deleted, keys created or deleted through them) are
+// written together, once, when the last open key handle of the process is
+// closed (RegCloseKey), or at RegFlushKey; until then this process holds the
+// hive's lock. So a step that keeps a key open while it writes others, and
+// flushes at its end, rewrites a large hive once. Changes through
 // HKEY_CURRENT_USER itself are written, with all that waits, before the call
 // returns. A failed write is reported by the call that writes (ERROR_DISK_FULL,
 // ERROR_ACCESS_DENIED, ERROR_WRITE_FAULT) and drops the changes it held; a
@@ -162,7 +163,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 // Removes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // Closes a handle from RegOpenKeyExW / RegCreateKeyExW, writing the changes
-// that wait when no other open handle changed the hive; HKEY_CURRENT_USER
+// that wait when it was the last open handle; HKEY_CURRENT_USER
 // needs no closing and closing it succeeds.
 LSTATUS RegCloseKey(HKEY hKey);
 // Writes the changes that wait to be written; fails when that write fails

@@ -202,9 +202,6 @@ TEST_F(registry_steps, a_hive_that_cannot_be_written_fails_each_step_with_its_wr
       {"uninstall entry", write_uninstall_entry, 8,
        "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\zintra.desktop\\...",
        entry_key, "DisplayName"},
-      {"autostart", [] { return write_autostart("C:\\x\\zintra.exe"); }, 8,
-       "set registry value: Software\\Microsoft\\Windows\\CurrentVersion\\Run zintra.desktop", run_key,
-       "zintra.desktop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,17 +222,6 @@ TEST_F(registry_steps, a_hive_that_cannot_be_written_fails_each_step_with_its_wr
   }
 }
 
-// The autostart value is written first, on its own; when that write alone
-// fails the install goes on, as for any other autostart failure.
-TEST_F(registry_steps, an_autostart_value_that_does_not_reach_the_disk_does_not_stop_the_install) {
-  platform::fault::arm("HiveWrite", "", 1);
-  const installer::error result = write_install_registry();
-  EXPECT_TRUE(result.is_ok()) << result.text().toStdString();
-  EXPECT_EQ(hex(run_key, "zintra.desktop"), "");
-  EXPECT_EQ(hex(product_key, "path"), text_hex(backslashed(get_product_exe_path())));
-  EXPECT_EQ(hex(entry_key, "NoRepair"), "01000000");
-}
-
 // What a step wrote is in the file when it returns: a kill right then loses
 // nothing.
 TEST_F(registry_steps, a_kill_right_after_a_step_keeps_its_values) {
@@ -249,6 +235,7 @@ TEST_F(registry_steps, a_kill_right_after_a_step_keeps_its_values) {
       {"install", write_install_registry, entry_key, {"DisplayName", "UninstallString", "URLUpdateInfo"}},
       {"install", write_install_registry, "Software\\Classes\\pelmar\\DefaultIcon", {""}},
       {"install", write_install_registry, product_key, {"path", "referer", "referer_first"}},
+      {"install", write_install_registry, run_key, {"zintra.desktop"}},
       {"update version", write_update_version, product_key, {"update_version"}},
   };
   for (const auto& c : cases) {
