@@ -13,6 +13,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +35,29 @@ int signal_pidfd(int pidfd, int signal) {
 // The one module a process reports: its executable.
 HMODULE const main_module = reinterpret_cast<HMODULE>(static_cast<std::intptr_t>(0x00400000));
 
+// The absolute path a process was started with (its argv[0], in either
+// form), when that still names the file it runs; empty otherwise. The loader
+// of Windows records the path as started, a junction on it kept, where
+// /proc/PID/exe has every link resolved.
+std::string started_path_of(DWORD pid, const struct stat& image) {
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string first;
+  if (!std::getline(cmdline, first, '\0') || first.empty()) return {};
+  std::string path =
+      first.find('\\') == std::string::npos ? first : platform::from_windows_path(platform::from_utf8(first));
+  if (path.empty() || path[0] != '/') return {};
+  path = std::filesystem::path(path).lexically_normal().string();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_dev != image.st_dev || st.st_ino != image.st_ino) return {};
+  return path;
+}
+
 std::string executable_of(DWORD pid) {
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  struct stat image {};
+  if (::stat(link.c_str(), &image) == 0) {
+    if (std::string started = started_path_of(pid, image); !started.empty()) return started;
+  }
   std::vector<char> buffer(PATH_MAX);
   const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};

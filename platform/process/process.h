@@ -2,8 +2,9 @@
 // Processes of the simulated Windows: real Linux processes of the user. A
 // process handle holds a pidfd, so waiting for and terminating a process that
 // is not a child works and never reaches another process that got the same id
-// later. The module file name of a process is its executable (/proc/PID/exe)
-// in Windows form.
+// later. The module file name of a process is its executable in Windows form:
+// the path it was started with (its argv[0]) while that names the file it runs,
+// as Windows' loader keeps a junction on the way, else /proc/PID/exe.
 //
 // Fault injection: OpenProcess, TerminateProcess, K32EnumProcesses,
 // K32EnumProcessModules and K32GetModuleFileNameExW ask

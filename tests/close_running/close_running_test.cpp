@@ -104,6 +104,16 @@ TEST_F(close_running_test, messenger_that_serves_no_pipe_is_terminated) {
   EXPECT_TRUE(killed(messenger));
 }
 
+// The user's linked product folder: the copy started through it is found
+// by the installed executable's path.
+TEST_F(close_running_test, messenger_started_through_a_linked_product_folder_is_terminated) {
+  move_product_folder_and_link_back();
+  QProcess* messenger = start({"--no-pipe"});
+  ASSERT_NE(messenger, nullptr);
+  EXPECT_EQ(on_pool(close_running_instance).code(), 0);
+  EXPECT_TRUE(killed(messenger));
+}
+
 TEST_F(close_running_test, process_that_cannot_be_opened_gives_22_at_once) {
   QProcess* messenger = start({});
   ASSERT_NE(messenger, nullptr);

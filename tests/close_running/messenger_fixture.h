@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QtConcurrent>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +66,16 @@ class messenger_fixture : public profile_fixture {
                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
     RegCloseKey(key);
+  }
+
+  // Moves the product folder elsewhere and links it back, as a user moves an
+  // application's folder to another disk; the installed copy is reached
+  // through the link.
+  void move_product_folder_and_link_back() {
+    const std::string product = installer::logic::get_product_folder().toStdString();
+    const std::string moved = path("moved-product");
+    ASSERT_EQ(::rename(product.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), product.c_str()), 0);
   }
 
   // Starts `exe` (the installed copy by default) with the stand-in's switches

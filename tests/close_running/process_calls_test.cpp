@@ -99,6 +99,29 @@ TEST_F(process_calls, module_name_is_the_executable_in_windows_form_cut_to_the_b
   EXPECT_EQ(std::wstring(cut), expected.substr(0, 5));
 }
 
+// As the loader of Windows records it: a junction on the way is kept.
+TEST_F(process_calls, module_name_is_the_path_started_through_a_linked_folder) {
+  move_product_folder_and_link_back();
+  QProcess* messenger = start({"--no-semaphore", "--no-pipe"});
+  ASSERT_NE(messenger, nullptr);
+  scoped_handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid_of(messenger)));
+  ASSERT_TRUE(process);
+  EXPECT_EQ(module_name(process.get()), windows_form(installed).toStdWString());
+
+  // A name given at the start that is not the running file does not count.
+  QProcess other;
+  other.setProgram(zintra_test::messenger_exe());
+  other.setArguments({"--no-semaphore", "--no-pipe"});
+  other.start();
+  ASSERT_TRUE(other.waitForStarted(5000));
+  scoped_handle second(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
+                                   static_cast<DWORD>(other.processId())));
+  ASSERT_TRUE(second);
+  EXPECT_NE(module_name(second.get()), windows_form(installed).toStdWString());
+  other.kill();
+  other.waitForFinished(5000);
+}
+
 TEST_F(process_calls, removed_executable_still_names_the_file_it_was_started_from) {
   QProcess* messenger = start({"--no-semaphore", "--no-pipe"});
   ASSERT_NE(messenger, nullptr);
