@@ -23,6 +23,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/programs.h"
+#include "tests/support/stopped_lock_holder.h"
 
 namespace {
 
@@ -135,38 +136,6 @@ TEST_F(e2e_own_files, whatever_has_the_name_of_a_file_of_the_stand_in_no_mode_ha
   }
 }
 
-// A process that holds an exclusive lock on `file` and stops, in a process
-// group of its own, so that no job control of the test's shell continues it.
-class stopped_holder {
- public:
-  explicit stopped_holder(const std::string& file) {
-    fs::create_directories(fs::path(file).parent_path());
-    if (!fs::exists(file)) zintra_test::write_file(file, "");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      const int fd = ::open(file.c_str(), O_RDWR);
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-      ::raise(SIGSTOP);
-      ::_exit(0);
-    }
-    int status = 0;
-    stopped_ = pid_ > 0 && ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-  }
-  stopped_holder(const stopped_holder&) = delete;
-  stopped_holder& operator=(const stopped_holder&) = delete;
-  ~stopped_holder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool stopped() const { return stopped_; }
-
- private:
-  pid_t pid_ = -1;
-  bool stopped_ = false;
-};
-
 TEST_F(e2e_own_files, a_stopped_holder_of_any_lock_of_the_stand_in_lets_every_mode_end_in_time) {
   struct lock_case {
     const char* name;
@@ -184,8 +153,11 @@ TEST_F(e2e_own_files, a_stopped_holder_of_any_lock_of_the_stand_in_lets_every_mo
     SCOPED_TRACE(c.name);
     const std::string profile = case_root("lock" + std::to_string(n++));
     {
-      stopped_holder holder(profile + "/" + c.file);
-      ASSERT_TRUE(holder.stopped());
+      const std::string file = profile + "/" + c.file;
+      fs::create_directories(fs::path(file).parent_path());
+      if (!fs::exists(file)) zintra_test::write_file(file, "");
+      zintra_test::stopped_lock_holder holder(file);
+      ASSERT_TRUE(holder.holds());
       for (const char* mode : {"-update_final", "-update", "-uninstall"}) {
         SCOPED_TRACE(mode);
         const e2e::run_result result = run(profile, mode);

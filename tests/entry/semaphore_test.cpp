@@ -16,6 +16,7 @@
 #include "platform/system/fault_injection.h"
 #include "platform/system/scoped_handle.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/stopped_lock_holder.h"
 
 namespace {
 
@@ -148,18 +149,8 @@ TEST_F(semaphores, a_stopped_holder_of_the_guard_costs_one_bounded_wait) {
   std::filesystem::create_directories(path("objects"));
   const std::string guard = path("objects/.objects.lock");
   zintra_test::write_file(guard, "");
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::setsid();
-    const int fd = ::open(guard.c_str(), O_RDWR);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-    ::raise(SIGSTOP);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  zintra_test::stopped_lock_holder holder(guard);
+  ASSERT_TRUE(holder.holds());
 
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(CreateSemaphoreA(nullptr, 0, 1, name), nullptr);
@@ -172,8 +163,7 @@ TEST_F(semaphores, a_stopped_holder_of_the_guard_costs_one_bounded_wait) {
   EXPECT_FALSE(exists_now(name));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  holder.end();
   scoped_handle held(CreateSemaphoreA(nullptr, 0, 1, name));
   EXPECT_TRUE(held);
   EXPECT_EQ(GetLastError(), 0u);
