@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "config/version_info.h"
@@ -86,9 +87,10 @@ int crash_handler::get_dump_type() {
     // a settings file counts as missing.
     dump_type = 1;
     std::string text;
-    if (!dump_folder.empty() &&
-        platform::read_own_file(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt",
-                                platform::settings_file_limit, text) == platform::own_file_read::ok) {
+    const std::optional<std::string> folder = platform::from_windows_path(dump_folder);
+    if (folder && !folder->empty() &&
+        platform::read_own_file(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text) ==
+            platform::own_file_read::ok) {
       std::istringstream file(text);
       read_dump_type(file);
     }
