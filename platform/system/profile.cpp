@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,15 @@ std::string home_folder() {
   return {};
 }
 
+// What the process creates, the stand-in or a library on its behalf (Qt's
+// folders and copies), is closed to others, as the profile's inherited rights
+// keep it on Windows: the umask takes away at least the write bits of group
+// and others. Never less strict in between.
+void close_new_files_to_others() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::umask(::umask(022) | 022); });
+}
+
 }  // namespace
 
 std::string profile_root() {
@@ -39,6 +49,7 @@ std::string profile_root() {
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   require_own_profile_root(root);
+  close_new_files_to_others();
   return root;
 }
 

@@ -215,8 +215,8 @@ TEST_F(profile_root, places_are_checked_through_links) {
   const std::string moved = made(base + "/moved", 0755);
   fs::create_directories(root + "/AppData/Roaming");
   fs::create_directory_symlink(moved, root + "/AppData/Roaming/Zintra");
-  const std::vector<std::string> places = {root + "/AppData/Roaming/Zintra/bin", root + "/elsewhere/not/yet",
-                                           "/not/below/the/root"};
+  const std::vector<platform::own_place> places = {
+      {root + "/AppData/Roaming/Zintra/bin"}, {root + "/elsewhere/not/yet"}, {"/not/below/the/root"}};
   EXPECT_EQ(platform::profile_root_problem(root), "");
   EXPECT_EQ(platform::places_problem(root, places), "");
   made(moved + "/bin/libs", 0777);  // in a place
