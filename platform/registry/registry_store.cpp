@@ -203,6 +203,7 @@ class store {
 
     const long long read_at = now_ns();
     int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENXIO || errno == ENODEV)) return look_result::damaged;  // a socket, a device
     if (fd < 0) return errno == ENOENT ? look_at_file() : look_result::unreadable;
     std::string text;
     look_result result = read_regular(fd, st, text);
