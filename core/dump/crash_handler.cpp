@@ -87,8 +87,8 @@ int crash_handler::get_dump_type() {
     dump_type = 1;
     std::string text;
     if (!dump_folder.empty() &&
-        platform::read_own_file(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt",
-                                platform::settings_file_limit, text) == platform::own_file_read::ok) {
+        platform::read_own_setting(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt",
+                                   platform::settings_file_limit, text) == platform::own_file_read::ok) {
       std::istringstream file(text);
       read_dump_type(file);
     }

@@ -54,10 +54,13 @@ std::string set_aside(const std::string& path, const struct stat* seen) {
   return {};
 }
 
-bool set_aside_unless_regular(const std::string& path) {
-  struct stat followed {}, entry {};
-  if (::stat(path.c_str(), &followed) != 0 || S_ISREG(followed.st_mode)) return true;
-  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+bool set_aside_unless_regular(const std::string& path, link_at_name links) {
+  struct stat entry {}, followed {};
+  if (::lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) return true;
+  if (S_ISLNK(entry.st_mode)) {
+    if (links == link_at_name::replaced) return true;
+    if (::stat(path.c_str(), &followed) != 0 || S_ISREG(followed.st_mode)) return true;
+  }
   return !set_aside(path, &entry).empty() || errno == ENOENT;
 }
 

@@ -17,10 +17,17 @@ namespace platform {
 // in its place meanwhile is put back (errno EAGAIN).
 std::string set_aside(const std::string& path, const struct stat* seen = nullptr);
 
-// Sets aside what is at `path` when that is not a regular file, links
-// followed (a folder, FIFO, socket, device, or a link to one); a regular file,
-// a link to one, and nothing at all (a dangling link too) stay. False, with
-// errno set, when what is there could not be set aside.
-bool set_aside_unless_regular(const std::string& path);
+// How the stand-in treats a link at the name of one of its files.
+enum class link_at_name {
+  followed,  // read or appended to through the link: what it leads to counts
+  replaced,  // written whole by a rename, which replaces the link itself
+};
+
+// Sets aside what is at `path` when that is not a regular file (a folder,
+// FIFO, socket, device; a link to one of these when links are followed). A
+// regular file, a link that is followed to one or that is replaced, and
+// nothing at all (a dangling link too) stay. False, with errno set, when what
+// is there could not be set aside.
+bool set_aside_unless_regular(const std::string& path, link_at_name links);
 
 }  // namespace platform

@@ -51,13 +51,13 @@ TEST_F(set_aside, an_entry_put_in_the_place_of_the_one_seen_is_put_back) {
   EXPECT_FALSE(is_entry("guard.broken"));
 }
 
-TEST_F(set_aside, unless_regular_keeps_files_and_links_to_them_and_sets_aside_the_rest) {
+TEST_F(set_aside, unless_regular_keeps_files_and_the_links_used_and_sets_aside_the_rest) {
   zintra_test::write_file(path("target"), "linked");
   fs::create_directories(path("folder"));
   struct row {
     const char* name;
     void (*make)(const std::string& at, const std::string& root);
-    bool set_aside;
+    bool set_aside;  // when links are followed; a link that is replaced stays
   };
   const row rows[] = {
       {"nothing", [](const std::string&, const std::string&) {}, false},
@@ -78,22 +78,25 @@ TEST_F(set_aside, unless_regular_keeps_files_and_links_to_them_and_sets_aside_th
        true},
   };
   int n = 0;
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const std::string at = path("own" + std::to_string(n++));
-    r.make(at, root());
-    struct stat before {};
-    const bool was = ::lstat(at.c_str(), &before) == 0;
+  for (const auto links : {platform::link_at_name::followed, platform::link_at_name::replaced}) {
+    const bool followed = links == platform::link_at_name::followed;
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (followed ? ", links followed" : ", links replaced"));
+      const std::string at = path("own" + std::to_string(n++));
+      r.make(at, root());
+      struct stat before {};
+      const bool was = ::lstat(at.c_str(), &before) == 0;
 
-    EXPECT_TRUE(platform::set_aside_unless_regular(at));
-    struct stat aside {}, now {};
-    if (r.set_aside) {
-      ASSERT_EQ(::lstat((at + ".broken").c_str(), &aside), 0);
-      EXPECT_EQ(aside.st_ino, before.st_ino);  // the entry itself, a link as the link
-      EXPECT_NE(::lstat(at.c_str(), &now), 0);
-    } else {
-      EXPECT_NE(::lstat((at + ".broken").c_str(), &aside), 0);
-      EXPECT_EQ(::lstat(at.c_str(), &now) == 0, was);
+      EXPECT_TRUE(platform::set_aside_unless_regular(at, links));
+      struct stat aside {}, now {};
+      if (r.set_aside && (followed || !S_ISLNK(before.st_mode))) {
+        ASSERT_EQ(::lstat((at + ".broken").c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_ino, before.st_ino);  // the entry itself, a link as the link
+        EXPECT_NE(::lstat(at.c_str(), &now), 0);
+      } else {
+        EXPECT_NE(::lstat((at + ".broken").c_str(), &aside), 0);
+        EXPECT_EQ(::lstat(at.c_str(), &now) == 0, was);
+      }
     }
   }
   EXPECT_EQ(zintra_test::read_file(path("target")), "linked");
