@@ -15,7 +15,7 @@ scoped_mount::scoped_mount(const std::string& source, const std::string& at) : a
 }
 
 scoped_mount::scoped_mount(const std::string& at) : at_(at) {
-  made(::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0755"));
+  made(::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512m,mode=0755"));
 }
 
 void scoped_mount::made(int result) {
