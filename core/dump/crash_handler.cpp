@@ -89,7 +89,7 @@ int crash_handler::get_dump_type() {
     std::string text;
     const std::optional<std::string> folder = platform::from_windows_path(dump_folder);
     if (folder && !folder->empty() &&
-        platform::read_own_file(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text) ==
+        platform::read_own_setting(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text) ==
             platform::own_file_read::ok) {
       std::istringstream file(text);
       read_dump_type(file);

@@ -9,8 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/files/remove_folder.h"
-#include "platform/system/profile.h"
+#include "platform/system/set_aside.h"
 
 namespace platform {
 namespace {
@@ -18,16 +17,14 @@ namespace {
 // Enough for a replacement that races with another process's.
 constexpr int open_attempts = 8;
 
-// Removes what has the name of a guard file and is not one.
-bool remove_non_guard(const std::string& path) {
+// Sets aside what has the name of a guard file and is not one; true when the
+// name is to be opened again.
+bool set_aside_non_guard(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (S_ISREG(st.st_mode)) return true;  // a guard file (again): opened next time round
-  if (S_ISDIR(st.st_mode)) {
-    const std::optional<std::wstring> folder = to_windows_path(path);
-    return folder && remove_folder_recursively(*folder);
-  }
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  // Gone, or another process's guard file put there meanwhile: opened next time round.
+  return !set_aside(path, &st).empty() || errno == ENOENT || errno == EAGAIN;
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ int open_guard_file(const std::string& path) {
                errno != EEXIST) {
       return -1;
     }
-    if (!remove_non_guard(path)) return -1;
+    if (!set_aside_non_guard(path)) return -1;
   }
   errno = EAGAIN;
   return -1;

@@ -4,8 +4,9 @@
 // on a lock file.
 //
 // A guard file is always a regular file of the stand-in's own. Whatever else
-// has its name (a link, a FIFO, a folder, a device) is no one's guard, since
-// no guard is ever taken on such a thing: it is replaced by a new empty file.
+// has its name (a link, a FIFO, a socket, a folder, a device) is no one's
+// guard, since no guard is ever taken on such a thing: it is set aside
+// (platform/system/set_aside.h) and a new empty file takes its place.
 // A lock counts only while its path still names the locked file, so a lock
 // taken on a file that was replaced meanwhile is dropped and taken again.
 
@@ -21,7 +22,7 @@ bool lock_file(int fd, int operation);
 bool lock_file_within(int fd, int operation, std::chrono::milliseconds limit, bool& timed_out);
 
 // Opens the guard file at `path` read-write without following a link or
-// blocking, creating it, or replacing what is there when that is not a
+// blocking, creating it, or setting aside what is there when that is not a
 // regular file. -1 with errno on failure.
 int open_guard_file(const std::string& path);
 // Whether `path` (not followed) still names the file open at `fd`.

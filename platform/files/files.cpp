@@ -13,6 +13,7 @@
 #include "platform/system/fault_injection.h"
 #include "platform/system/kernel_object.h"
 #include "platform/system/profile.h"
+#include "platform/system/set_aside.h"
 #include "platform/system/text.h"
 
 namespace {
@@ -122,6 +123,7 @@ bool copy_file(const std::string& from, const std::string& to, bool exclusive, b
 bool record_pending_move(const std::string& from, const std::string& to) {
   std::string file = platform::profile_path("pending_file_renames.txt");
   platform::create_folders(platform::profile_root());
+  platform::set_aside_unless_regular(file, platform::link_at_name::followed);
   std::FILE* f = platform::open_for_append(file);
   if (!f) return false;
   bool ok = std::fprintf(f, "%s\t%s\n", from.c_str(), to.c_str()) > 0;

@@ -23,11 +23,13 @@ struct mount_of {
   bool known = false;
 };
 
+// `name` empty: the open folder `dir_fd` itself.
 mount_of entry_mount(int dir_fd, const char* name, const struct stat& st) {
   mount_of m;
 #ifdef STATX_MNT_ID
+  const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
   struct statx sx {};
-  if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+  if (::statx(dir_fd, name, flags, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
     m.id = sx.stx_mnt_id;
     m.known = true;
     return m;
@@ -37,7 +39,16 @@ mount_of entry_mount(int dir_fd, const char* name, const struct stat& st) {
   return m;
 }
 
-bool same_mount(const mount_of& a, const mount_of& b) { return a.id == b.id; }
+bool same_mount(const mount_of& a, const mount_of& b) { return a.known == b.known && a.id == b.id; }
+
+// Whether the open folder is a mount point: the folder above it (its "..",
+// which the kernel takes from the folder the mount is on) lies on another
+// mount. True also when that cannot be told.
+bool is_mount_point(int dir_fd, const mount_of& mount) {
+  struct stat above {};
+  if (::fstatat(dir_fd, "..", &above, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return !same_mount(entry_mount(dir_fd, "..", above), mount);
+}
 
 // The names in the open folder `dir_fd`, without "." and "..".
 bool list_names(int dir_fd, std::vector<std::string>& names) {
@@ -108,8 +119,7 @@ class remover {
       if (!fault::hit("DeleteFileW", path) && !images_.holds(st)) ::unlinkat(current, name.c_str(), 0);
       return current;
     }
-    const mount_of inner = entry_mount(current, name.c_str(), st);
-    if (inner.known != mount_.known || !same_mount(inner, mount_)) {
+    if (!same_mount(entry_mount(current, name.c_str(), st), mount_)) {
       // A mount point is not entered; its removal fails and it stays.
       remove_folder_entry(current, name, path);
       return current;
@@ -187,9 +197,16 @@ bool remove_folder_recursively(std::wstring_view windows_or_linux_path) {
   if (!S_ISDIR(st.st_mode)) return true;
   int dir_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd < 0) return errno == ENOENT;
-  const mount_of mount = entry_mount(AT_FDCWD, path.c_str(), st);
-  remover(dir_fd, path, mount).empty();
+  if (::fstat(dir_fd, &st) != 0) {
+    ::close(dir_fd);
+    return false;
+  }
+  const mount_of mount = entry_mount(dir_fd, "", st);
+  // What is mounted at the top stays whole, as below it.
+  const bool mount_point = is_mount_point(dir_fd, mount);
+  if (!mount_point) remover(dir_fd, path, mount).empty();
   ::close(dir_fd);
+  if (mount_point) return false;
   if (fault::hit("RemoveDirectoryW", path)) return false;
   return ::rmdir(path.c_str()) == 0 || errno == ENOENT;
 }

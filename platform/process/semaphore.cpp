@@ -93,6 +93,14 @@ bool held_by_someone(const std::string& path) {
   return !free;
 }
 
+// Removes the lock file at `path` that nobody holds any more. Anything else
+// with its name is no lock file and stays, for open_guard_file to set aside.
+// Called under objects_guard.
+void remove_unheld(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
+
 class semaphore final : public platform::kernel_object {
  public:
   semaphore(int fd, std::string path, std::shared_ptr<counter> count)
@@ -101,7 +109,7 @@ class semaphore final : public platform::kernel_object {
     if (fd_ < 0) return;
     objects_guard guard;
     ::close(fd_);
-    if (guard.locked() && !held_by_someone(path_)) std::remove(path_.c_str());
+    if (guard.locked() && !held_by_someone(path_)) remove_unheld(path_);
   }
 
   DWORD wait(DWORD milliseconds) override {
@@ -158,13 +166,13 @@ HANDLE hold(const std::string& name, bool create, LONG initial, LONG maximum, bo
   std::string path = object_path(name);
   existed = held_by_someone(path);
   if (!existed) {
-    std::remove(path.c_str());  // left behind by a holder that died
+    remove_unheld(path);  // left behind by a holder that died
     if (!create) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
   }
-  // Anything else with the name (a folder, a FIFO, a link) is replaced.
+  // Anything else with the name (a folder, a FIFO, a link) is set aside.
   int fd = platform::open_guard_file(path);
   bool timed_out = false;
   if (fd < 0 || !platform::lock_file_within(fd, LOCK_SH, guard_wait_limit, timed_out)) {

@@ -17,6 +17,7 @@
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "platform/system/replace_file.h"
+#include "platform/system/set_aside.h"
 
 namespace platform::registry {
 namespace {
@@ -202,6 +203,7 @@ class store {
 
     const long long read_at = now_ns();
     int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENXIO || errno == ENODEV)) return look_result::damaged;  // a socket, a device
     if (fd < 0) return errno == ENOENT ? look_at_file() : look_result::unreadable;
     std::string text;
     look_result result = read_regular(fd, st, text);
@@ -237,23 +239,14 @@ class store {
 
   // Keeps the damaged hive for a person to look at and starts afresh.
   LONG set_aside() {
-    std::string aside = free_broken_name();
-    if (aside.empty() || std::rename(path_.c_str(), aside.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    const std::string aside = platform::set_aside(path_);
+    if (aside.empty()) return ERROR_ACCESS_DENIED;
     std::fprintf(stderr, "registry: %s is damaged; kept as %s, a fresh hive replaces it\n", path_.c_str(),
                  aside.c_str());
     hive_ = default_hive();
     present_ = false;
     loaded_ = true;
     return write_out();
-  }
-
-  std::string free_broken_name() const {
-    for (int n = 0; n < 10000; ++n) {
-      std::string name = path_ + ".broken" + (n ? "." + std::to_string(n) : std::string());
-      struct stat st {};
-      if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
-    }
-    return {};
   }
 
   // Temporary files of writers that were killed: under the lock no one else

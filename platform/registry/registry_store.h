@@ -13,10 +13,11 @@
 // - Waiting for the lock ends after lock_wait_limit with ERROR_LOCK_VIOLATION;
 //   after such a wait the process tries once per call, without waiting,
 //   until it gets the lock again.
-// - A hive that does not parse, or is not a hive (a folder, a FIFO, a JSON
-//   array, a file over the bound of 256 MiB, which is not read, ...), is renamed to HKCU.json.broken (HKCU.json.broken.1, .2, ... when that
-//   exists) on the first access, under the lock, and a fresh profile's hive
-//   takes its place.
+// - A hive that does not parse, or is not a hive (a folder, a FIFO, a socket,
+//   a JSON array, a file over the bound of 256 MiB, which is not read, ...),
+//   is set aside as HKCU.json.broken (HKCU.json.broken.1, .2, ... when that
+//   exists; platform/system/set_aside.h) on the first access, under the lock,
+//   and a fresh profile's hive takes its place.
 
 #include <chrono>
 #include <functional>

@@ -11,6 +11,7 @@
 #include "platform/shell/shell_strings.h"
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
+#include "platform/system/set_aside.h"
 #include "platform/system/text.h"
 
 namespace fs = std::filesystem;
@@ -85,12 +86,14 @@ class object : public Interface {
 // What a verb does to the link file it belongs to.
 enum class verb_action { pin_taskbar, pin_start, unpin_start };
 
-// A link already at the pin's place (dangling or not) is replaced, never written through.
+// A link already at the pin's place (dangling or not) is replaced, never
+// written through; anything else there that is no file is set aside.
 bool copy_into(const std::string& file, const std::string& folder) {
   if (!platform::create_folders(folder)) return false;
   const std::string pin = folder + "/" + file_name_of(file);
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(pin, ec)) && !fs::remove(pin, ec)) return false;
+  if (!platform::set_aside_unless_regular(pin, platform::link_at_name::replaced)) return false;
   fs::copy_file(file, pin, fs::copy_options::overwrite_existing, ec);
   return !ec;
 }

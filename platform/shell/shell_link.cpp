@@ -15,6 +15,7 @@
 #include "platform/system/own_file_read.h"
 #include "platform/system/profile.h"
 #include "platform/system/replace_file.h"
+#include "platform/system/set_aside.h"
 #include "platform/system/text.h"
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -196,9 +197,10 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
     std::wstring path = file ? std::wstring(file) : current_file_;
     if (path.empty()) return E_INVALIDARG;
     if (platform::fault::hit("IPersistFile::Save", path)) return E_FAIL;
-    const std::optional<std::string> linux_path = platform::from_windows_path(path);
-    if (!linux_path) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-    if (!platform::replace_file(*linux_path, ".saving.", to_json(data_), false))
+    const std::optional<std::string> target = platform::from_windows_path(path);
+    if (!target) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    platform::set_aside_unless_regular(*target, platform::link_at_name::replaced);
+    if (!platform::replace_file(*target, ".saving.", to_json(data_), false))
       return errno == ENOENT || errno == ENOTDIR ? STG_E_PATHNOTFOUND : STG_E_WRITEFAULT;
     if (file && remember) current_file_ = path;
     return S_OK;

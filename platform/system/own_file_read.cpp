@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/system/set_aside.h"
+
 namespace platform {
 
 own_file_read read_open_file(int fd, std::size_t limit, std::string& out, struct stat& st) {
@@ -49,6 +51,12 @@ own_file_read read_own_file(const std::string& path, std::size_t limit, std::str
   const own_file_read result = read_open_file(fd, limit, out, st ? *st : own);
   ::close(fd);
   return result;
+}
+
+own_file_read read_own_setting(const std::string& path, std::size_t limit, std::string& out) {
+  const own_file_read result = read_own_file(path, limit, out);
+  if (result != own_file_read::not_regular) return result;
+  return set_aside_unless_regular(path, link_at_name::followed) ? own_file_read::absent : result;
 }
 
 }  // namespace platform

@@ -45,6 +45,10 @@ enum class own_file_read {
 // given, receives the open file's status.
 own_file_read read_own_file(const std::string& path, std::size_t limit, std::string& out,
                             struct stat* st = nullptr);
+// read_own_file for a setting, whose name only the stand-in uses: what is
+// there and is not a regular file, links followed, is set aside
+// (platform/system/set_aside.h) and reads as absent.
+own_file_read read_own_setting(const std::string& path, std::size_t limit, std::string& out);
 // The same for a file the caller opened (with O_NONBLOCK); `st` receives its
 // status (fstat) before it is read.
 own_file_read read_open_file(int fd, std::size_t limit, std::string& out, struct stat& st);

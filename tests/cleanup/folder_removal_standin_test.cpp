@@ -1,5 +1,5 @@
 // The stand-in's deletions: a running program's file stays (as on Windows),
-// and no removal follows a link.
+// and no removal follows a link or crosses into another mount.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/files/file_identity.h"
@@ -20,6 +21,8 @@
 #include "platform/system/fault_injection.h"
 #include "platform/system/profile.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/required.h"
+#include "tests/support/scoped_mount.h"
 
 extern char** environ;
 
@@ -202,6 +205,81 @@ TEST_F(removal_standin, a_tree_of_any_depth_goes_with_few_open_files) {
   if (fd >= 0) ::close(fd);
   EXPECT_TRUE(remove_with_open_files(w("product"), 64));
   EXPECT_FALSE(is_entry(path("product")));
+}
+
+// The two mounts a user makes at a folder: a folder of theirs bound there
+// (the same file system), and a file system of its own.
+struct mount_kind {
+  const char* name;
+  bool bind;
+};
+const mount_kind mount_kinds[] = {{"a bind mount", true}, {"a tmpfs", false}};
+
+// The user's files, put on a mount.
+const char* const users_files[] = {"doc.txt", "deep/more.txt", "deep/er/most.txt"};
+
+class removal_across_mounts : public removal_standin {
+ protected:
+  void SetUp() override {
+    removal_standin::SetUp();
+    ZINTRA_REQUIRE(zintra_test::may_mount(), "mounting needs root");
+  }
+
+  // Mounts at `at` (the folder of the user's "documents" for a bind mount)
+  // and puts the user's files there.
+  void mount_users_files(std::optional<zintra_test::scoped_mount>& mount, const mount_kind& kind,
+                         const std::string& at) const {
+    fs::create_directories(path(at));
+    if (kind.bind) {
+      fs::create_directories(path("documents"));
+      mount.emplace(path("documents"), path(at));
+    } else {
+      mount.emplace(path(at));
+    }
+    ASSERT_TRUE(mount->mounted()) << mount->error();
+    for (const char* file : users_files) zintra_test::write_file(path(at + "/" + file), file);
+  }
+
+  void expect_users_files(const std::string& at) const {
+    for (const char* file : users_files) EXPECT_EQ(zintra_test::read_file(path(at + "/" + file)), file) << file;
+  }
+};
+
+TEST_F(removal_across_mounts, a_mount_at_the_top_stays_with_everything_on_it) {
+  for (const mount_kind& kind : mount_kinds) {
+    SCOPED_TRACE(kind.name);
+    std::optional<zintra_test::scoped_mount> mount;
+    mount_users_files(mount, kind, "product");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(remove("product"));
+    EXPECT_FALSE(platform::remove_folder_recursively(w("product") + L"\\"));
+    expect_users_files("product");
+
+    mount.reset();
+    if (kind.bind) expect_users_files("documents");
+    EXPECT_TRUE(remove("product"));  // the folder it was mounted at
+    EXPECT_FALSE(is_entry(path("product")));
+  }
+}
+
+TEST_F(removal_across_mounts, a_mount_below_is_not_entered_and_the_rest_goes) {
+  for (const mount_kind& kind : mount_kinds) {
+    SCOPED_TRACE(kind.name);
+    zintra_test::write_file(path("product/bin/zintra.exe"), "exe");
+    zintra_test::write_file(path("product/settings/app.ini"), "ini");
+    std::optional<zintra_test::scoped_mount> mount;
+    mount_users_files(mount, kind, "product/bin/plugins");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(remove("product"));
+    expect_users_files("product/bin/plugins");
+    EXPECT_FALSE(is_entry(path("product/bin/zintra.exe")));
+    EXPECT_FALSE(is_entry(path("product/settings")));
+
+    mount.reset();
+    if (kind.bind) expect_users_files("documents");
+    EXPECT_TRUE(remove("product"));
+    EXPECT_FALSE(is_entry(path("product")));
+  }
 }
 
 TEST_F(removal_standin, a_missing_folder_counts_as_gone_and_a_file_is_left_alone) {

@@ -102,6 +102,25 @@ TEST_F(own_file, a_file_the_user_may_not_read_is_unreadable) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(own_file, a_setting_that_is_no_regular_file_is_set_aside_and_reads_as_absent) {
+  const std::string at = path("settings/dump_type.txt");
+  zintra_test::write_file(at + "/in/file", "theirs");
+  std::string out = "left over";
+  EXPECT_EQ(platform::read_own_setting(at, 1000, out), own_file_read::absent);
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+  EXPECT_EQ(zintra_test::read_file(at + ".broken/in/file"), "theirs");
+
+  // A file, also one over the bound, stays where it is.
+  for (const std::string& text : {std::string("2"), std::string(1001, ' ')}) {
+    zintra_test::write_file(at, text);
+    const own_file_read expected = text.size() > 1000 ? own_file_read::too_large : own_file_read::ok;
+    EXPECT_EQ(platform::read_own_setting(at, 1000, out), expected);
+    EXPECT_EQ(zintra_test::read_file(at), text);
+  }
+  EXPECT_FALSE(fs::exists(at + ".broken.1"));
+}
+
 TEST_F(own_file, system_json_that_is_no_regular_file_within_its_bound_reads_as_absent) {
   const std::string at = path("system.json");
   std::string nested;

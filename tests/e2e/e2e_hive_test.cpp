@@ -46,8 +46,8 @@ class e2e_hive : public e2e::installer_fixture {
 
 struct damage {
   const char* name;
-  std::string text;  // the hive file's content; empty with `folder`
-  bool folder = false;
+  std::string text;  // the hive file's content; empty for another kind
+  mode_t kind = S_IFREG;  // a folder, or a socket
 };
 
 TEST_F(e2e_hive, a_damaged_hive_is_kept_aside_and_the_install_goes_on) {
@@ -58,7 +58,8 @@ TEST_F(e2e_hive, a_damaged_hive_is_kept_aside_and_the_install_goes_on) {
       {"a JSON array", "[{\"keys\":{}}]"},
       {"keys as an array", "{\"keys\":[]}"},
       {"100 MB of blanks", std::string(100 * 1024 * 1024, ' ')},
-      {"a folder", "", true},
+      {"a folder", "", S_IFDIR},
+      {"a socket", "", S_IFSOCK},
       {"two million opening brackets", std::string(2'000'000, '[')},
       {"300,000 nested keys", "{\"keys\":" + repeated("{\"keys\":{\"a\":", 300'000)},
   };
@@ -66,17 +67,23 @@ TEST_F(e2e_hive, a_damaged_hive_is_kept_aside_and_the_install_goes_on) {
     SCOPED_TRACE(c.name);
     const std::string profile = case_root(c.name);
     const std::string hive_file = profile + "/registry/HKCU.json";
-    if (c.folder)
+    if (c.kind == S_IFDIR) {
       fs::create_directories(hive_file + "/inside");
-    else
+    } else if (c.kind == S_IFSOCK) {
+      fs::create_directories(profile + "/registry");
+      ASSERT_EQ(::mknod(hive_file.c_str(), S_IFSOCK | 0644, 0), 0);
+    } else {
       zintra_test::write_file(hive_file, c.text);
+    }
 
     auto result = update_final(profile);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(installed_path_recorded(profile));
-    if (c.folder) {
+    if (c.kind == S_IFDIR) {
       EXPECT_TRUE(fs::is_directory(hive_file + ".broken/inside"));
+    } else if (c.kind == S_IFSOCK) {
+      EXPECT_TRUE(fs::is_socket(fs::symlink_status(hive_file + ".broken")));
     } else {
       EXPECT_EQ(fs::file_size(hive_file + ".broken"), c.text.size());
       EXPECT_TRUE(zintra_test::read_file(hive_file + ".broken") == c.text);

@@ -136,6 +136,57 @@ TEST_F(e2e_own_files, whatever_has_the_name_of_a_file_of_the_stand_in_no_mode_ha
   }
 }
 
+// Nothing is deleted to make room for a file of the stand-in: what is in its
+// place is kept beside it under a new name, once, and every run works.
+TEST_F(e2e_own_files, what_stands_in_the_place_of_a_file_of_the_stand_in_is_kept_under_a_new_name) {
+  const char* const files[] = {
+      "registry/HKCU.lock",
+      "objects/.objects.lock",
+      "AppData/Roaming/Zintra/settings/dump_type.txt",
+      "registry/HKCU.json",
+      "pending_file_renames.txt",
+      "Desktop/Zintra.lnk",
+  };
+  struct kept_shape {
+    const char* name;
+    mode_t kind;
+  };
+  const kept_shape kept_shapes[] = {{"a folder holding a file", S_IFDIR}, {"a socket", S_IFSOCK}};
+  int n = 0;
+  for (const char* file : files) {
+    for (const kept_shape& s : kept_shapes) {
+      SCOPED_TRACE(std::string(s.name) + " at " + file);
+      const std::string profile = case_root("kept" + std::to_string(n++));
+      const std::string at = profile + "/" + file;
+      fs::create_directories(fs::path(at).parent_path());
+      if (s.kind == S_IFDIR)
+        zintra_test::write_file(at + "/inside/theirs.txt", "the user's");
+      else
+        ASSERT_EQ(::mknod(at.c_str(), S_IFSOCK | 0644, 0), 0);
+
+      for (const char* mode : {"-update_final", "-update", "-update_final"}) {
+        SCOPED_TRACE(mode);
+        const e2e::run_result result = run(profile, mode);
+        ASSERT_TRUE(result.finished) << "still running after " << run_limit_ms << " ms";
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_TRUE(e2e::wait_for([&] { return e2e::processes_below(profile + "/AppData/Local/Temp").empty(); },
+                                  10000));
+      }
+      EXPECT_TRUE(installed(profile));
+      const fs::file_status aside = fs::symlink_status(at + ".broken");
+      if (s.kind == S_IFDIR) {
+        EXPECT_EQ(zintra_test::read_file(at + ".broken/inside/theirs.txt"), "the user's");
+      } else {
+        EXPECT_TRUE(fs::is_socket(aside));
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(at + ".broken.1")));
+      const fs::file_status now = fs::symlink_status(at);
+      EXPECT_TRUE(fs::is_regular_file(now) || !fs::exists(now));  // a setting that is not written stays absent
+      e2e::kill_processes_below(profile);
+    }
+  }
+}
+
 TEST_F(e2e_own_files, a_stopped_holder_of_any_lock_of_the_stand_in_lets_every_mode_end_in_time) {
   struct lock_case {
     const char* name;

@@ -104,8 +104,9 @@ struct taken_name {
   void (*make)(const std::string& at, const std::string& elsewhere);
 };
 const taken_name taken_names[] = {
-    {"a folder", [](const std::string& at, const std::string&) { ::mkdir(at.c_str(), 0755); ::mkdir((at + "/in").c_str(), 0755); }},
+    {"a folder holding a file", [](const std::string& at, const std::string&) { zintra_test::write_file(at + "/in/file", "theirs"); }},
     {"a FIFO", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0644); }},
+    {"a socket", [](const std::string& at, const std::string&) { ::mknod(at.c_str(), S_IFSOCK | 0644, 0); }},
     {"a link to a file elsewhere",
      [](const std::string& at, const std::string& elsewhere) {
        zintra_test::write_file(elsewhere, "theirs");
@@ -122,7 +123,10 @@ TEST_F(semaphores, work_when_something_else_has_the_name_of_the_guard_or_of_thei
       std::filesystem::remove_all(objects);
       std::filesystem::create_directories(objects);
       const std::string elsewhere = path("elsewhere.txt");
-      t.make(objects + "/" + file, elsewhere);
+      const std::string at = objects + "/" + file;
+      t.make(at, elsewhere);
+      struct stat made {};
+      ASSERT_EQ(::lstat(at.c_str(), &made), 0);
 
       EXPECT_FALSE(exists_now(name));
       scoped_handle first(CreateSemaphoreA(nullptr, 0, 1, name));
@@ -137,8 +141,15 @@ TEST_F(semaphores, work_when_something_else_has_the_name_of_the_guard_or_of_thei
       struct stat st {};
       EXPECT_EQ(::lstat((objects + "/.objects.lock").c_str(), &st), 0);
       EXPECT_TRUE(S_ISREG(st.st_mode));
+      // What was there is kept beside it, a link as the link.
+      struct stat aside {};
+      ASSERT_EQ(::lstat((at + ".broken").c_str(), &aside), 0);
+      EXPECT_EQ(aside.st_ino, made.st_ino);
+      if (S_ISDIR(made.st_mode)) {
+        EXPECT_EQ(zintra_test::read_file(at + ".broken/in/file"), "theirs");
+      }
       if (std::filesystem::exists(elsewhere)) {
-        EXPECT_EQ(zintra_test::read_file(elsewhere), "theirs");  // the link went, not what it led to
+        EXPECT_EQ(zintra_test::read_file(elsewhere), "theirs");
       }
       std::filesystem::remove(elsewhere);
     }

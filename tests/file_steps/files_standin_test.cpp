@@ -37,6 +37,14 @@ TEST_F(files_standin, delayed_move_is_only_recorded) {
   EXPECT_EQ(zintra_test::read_file(path("pending_file_renames.txt")), path("Temp/setup.exe") + "\t\n");
 }
 
+TEST_F(files_standin, a_folder_in_the_place_of_the_pending_moves_is_set_aside_and_the_move_recorded) {
+  zintra_test::write_file(path("pending_file_renames.txt/in/file"), "theirs");
+  zintra_test::write_file(path("Temp/setup.exe"), "x");
+  ASSERT_TRUE(MoveFileExW(w("Temp/setup.exe").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  EXPECT_EQ(zintra_test::read_file(path("pending_file_renames.txt")), path("Temp/setup.exe") + "\t\n");
+  EXPECT_EQ(zintra_test::read_file(path("pending_file_renames.txt.broken/in/file")), "theirs");
+}
+
 TEST_F(files_standin, copy_gives_the_profiles_rights_and_honours_fail_if_exists) {
   const mode_t old_mask = ::umask(0);
   const struct {

@@ -258,6 +258,49 @@ TEST_F(shell_standin, pin_verbs_copy_and_remove_the_link) {
   EXPECT_TRUE(zintra_test::exists(taskbar_pin("Zintra.lnk")));
 }
 
+// What is in the place of a link file or a pin and is no file is kept beside
+// it; the link is saved and pinned all the same.
+TEST_F(shell_standin, what_stands_at_a_link_files_or_a_pins_place_is_set_aside) {
+  struct shape {
+    const char* name;
+    void (*make)(const std::string& at);
+  };
+  const shape shapes[] = {
+      {"a folder holding a file", [](const std::string& at) { zintra_test::write_file(at + "/in/file", "theirs"); }},
+      {"a FIFO", [](const std::string& at) { ::mkfifo(at.c_str(), 0644); }},
+      {"a socket", [](const std::string& at) { ::mknod(at.c_str(), S_IFSOCK | 0644, 0); }},
+  };
+  int n = 0;
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    const std::string desktop = path_in_root("Desktop" + std::to_string(n++));
+    const std::string name = "Zintra.lnk";
+    std::filesystem::create_directories(desktop);
+    std::filesystem::create_directories(platform::shell::taskbar_pin_folder());
+    std::filesystem::remove_all(taskbar_pin(name));
+    std::filesystem::remove_all(taskbar_pin(name + ".broken"));
+    const std::string places[] = {desktop + "/" + name, taskbar_pin(name)};
+    struct stat made[2] {};
+    for (int i = 0; i < 2; ++i) {
+      s.make(places[i]);
+      ASSERT_EQ(::lstat(places[i].c_str(), &made[i]), 0);
+    }
+
+    const std::wstring link = write_link(desktop + "/" + name, L"\\bin\\zintra.exe");
+    run_verb(platform::to_windows_path(desktop).value(), link, L"Pin to tas&kbar");
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(places[i]);
+      EXPECT_NE(zintra_test::read_file(places[i]).find("zintra.exe"), std::string::npos);
+      struct stat aside {};
+      ASSERT_EQ(::lstat((places[i] + ".broken").c_str(), &aside), 0);
+      EXPECT_EQ(aside.st_ino, made[i].st_ino);
+      if (S_ISDIR(made[i].st_mode)) {
+        EXPECT_EQ(zintra_test::read_file(places[i] + ".broken/in/file"), "theirs");
+      }
+    }
+  }
+}
+
 TEST_F(shell_standin, files_other_than_links_have_no_pin_verbs) {
   zintra_test::write_file(path_in_root("Desktop/readme.txt"), "x");
   auto verbs = verbs_of(platform::to_windows_path(path_in_root("Desktop")).value(), L"readme.txt");

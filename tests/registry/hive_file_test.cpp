@@ -66,6 +66,21 @@ TEST_F(hive_file, a_folder_in_the_hives_place_is_set_aside_at_the_first_write) {
   EXPECT_EQ(zintra_test::stored_type(hive(), "Software\\zintra.desktop", "path"), "REG_SZ");
 }
 
+TEST_F(hive_file, a_socket_or_a_fifo_in_the_hives_place_is_set_aside_at_the_first_read) {
+  const mode_t kinds[] = {S_IFSOCK, S_IFIFO};
+  for (const mode_t kind : kinds) {
+    SCOPED_TRACE(kind == S_IFSOCK ? "a socket" : "a FIFO");
+    fs::remove_all(path("registry"));
+    fs::create_directories(path("registry"));
+    ASSERT_EQ(::mknod(hive_path().c_str(), kind | 0644, 0), 0);
+    EXPECT_TRUE(opens(L"Software\\Classes"));
+    struct stat st {};
+    ASSERT_EQ(::lstat((hive_path() + ".broken").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, kind);
+    EXPECT_NE(hive().find("CurrentVersion"), std::string::npos);
+  }
+}
+
 TEST_F(hive_file, a_handles_changes_are_in_the_file_when_it_is_closed) {
   HKEY key = create_key(L"Software\\zintra.desktop");
   ASSERT_EQ(set_text(key, L"path", L"one"), ERROR_SUCCESS);
