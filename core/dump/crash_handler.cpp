@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "config/version_info.h"
@@ -88,9 +89,10 @@ int crash_handler::get_dump_type() {
     dump_type = 1;
     std::string text;
     bool whole = false;
-    if (!dump_folder.empty() &&
-        platform::read_own_file_start(platform::from_windows_path(dump_folder) + "/settings/dump_type.txt",
-                                      platform::settings_file_limit, text, whole) == platform::own_file_read::ok) {
+    const std::optional<std::string> folder = platform::from_windows_path(dump_folder);
+    if (folder && !folder->empty() &&
+        platform::read_own_file_start(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text,
+                                      whole) == platform::own_file_read::ok) {
       std::istringstream file(text);
       read_dump_type(file);
       // An extraction that ran into the end of a start cut at the bound (all

@@ -1,9 +1,9 @@
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include "installer/logic/cleanup_steps.h"
 #include "installer/logic/paths.h"
+#include "platform/files/files.h"
 
 namespace installer::logic {
 namespace {
@@ -25,7 +25,10 @@ void copy_settings_tree(const QString& source, const QString& destination) {
   }
   for (const QString& name : from.entryList(QDir::Files)) {
     if (is_excluded_file(name)) continue;
-    QFile::copy(source + '/' + name, destination + '/' + name);
+    // Never over an existing file; the copy gets the rights of a new file of
+    // the profile, whatever the source's.
+    CopyFileW(QDir::toNativeSeparators(source + '/' + name).toStdWString().c_str(),
+              QDir::toNativeSeparators(destination + '/' + name).toStdWString().c_str(), TRUE);
   }
 }
 

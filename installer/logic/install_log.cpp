@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/files/files.h"
@@ -27,10 +28,13 @@ std::wstring temp_path() {
 
 // Finds the log folder, creating it (one level) when missing.
 std::filesystem::path find_log_folder() {
-  const std::filesystem::path folder = platform::from_windows_path(temp_path() + L"corvane.install");
+  const std::wstring windows_folder = temp_path() + L"corvane.install";
+  const std::optional<std::string> linux_folder = platform::from_windows_path(windows_folder);
+  if (!linux_folder) throw std::runtime_error("could not get the temporary folder");
+  const std::filesystem::path folder = *linux_folder;
   for (int pass = 0; pass < folder_search_passes; ++pass) {
     if (std::filesystem::is_directory(folder)) return folder;
-    if (CreateDirectoryW(platform::to_windows_path(folder.string()).c_str(), nullptr)) return folder;
+    if (CreateDirectoryW(windows_folder.c_str(), nullptr)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("could not create the log folder");
   }
   throw std::runtime_error("could not find directory");

@@ -1,7 +1,7 @@
 #include "installer/ui/copy_directory.h"
 
 #include <QDir>
-#include <QFile>
+#include <string>
 
 #include "platform/files/files.h"
 
@@ -19,8 +19,9 @@ bool copy_directory(const QString& source, const QString& target) {
   for (const QString& name : from.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     const QString copy = to.filePath(name);
     // A link there goes as the link; what it points to stays.
-    DeleteFileW(QDir::toNativeSeparators(copy).toStdWString().c_str());
-    QFile::copy(from.filePath(name), copy);
+    const std::wstring target_file = QDir::toNativeSeparators(copy).toStdWString();
+    DeleteFileW(target_file.c_str());
+    CopyFileW(QDir::toNativeSeparators(from.filePath(name)).toStdWString().c_str(), target_file.c_str(), FALSE);
   }
   return to.exists();
 }

@@ -28,15 +28,15 @@ namespace installer::ui {
 
 void check_own_places() {
   const std::string root = platform::profile_root();
-  std::vector<std::string> places;
-  auto add = [&places](const QString& folder) {
-    if (!folder.isEmpty()) places.push_back(folder.toStdString());
+  std::vector<platform::own_place> places;
+  auto add = [&places](const QString& folder, bool files_hold_state = false) {
+    if (!folder.isEmpty()) places.push_back({folder.toStdString(), files_hold_state});
   };
   add(logic::get_product_folder());
   add(logic::get_bin_folder());
   add(logic::get_install_folder());
   add(logic::get_updates_folder() + '/' + config::build_version_text);
-  add(logic::get_settings_folder());
+  add(logic::get_settings_folder(), true);  // the crash handler's settings
   add(logic::get_product_folder() + "/reports");
   add(logic::get_old_product_folder());
   if (const QString old_updates = logic::get_old_updates_folder(); !old_updates.isEmpty())

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "config/system_info.h"
@@ -17,6 +18,7 @@
 #include "platform/files/files.h"
 #include "platform/process/create_process.h"
 #include "platform/process/module.h"
+#include "platform/system/profile.h"
 #include "platform/system/text.h"
 
 namespace installer::utils {
@@ -104,7 +106,10 @@ bool upload_dump(const std::string& path) {
 }
 
 // Through the stand-in, so that a dump is deleted as Windows would delete it.
-void delete_dump(const std::filesystem::path& dump) { DeleteFileW(platform::from_utf8(dump.string()).c_str()); }
+// A name without a Windows form stays: no Windows call can name it.
+void delete_dump(const std::filesystem::path& dump) {
+  if (const std::optional<std::wstring> path = platform::to_windows_path(dump.string())) DeleteFileW(path->c_str());
+}
 
 void send_dumps() {
   // Without its shell folder the product folder is a fallback path: nothing there is ours.

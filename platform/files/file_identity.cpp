@@ -9,10 +9,10 @@
 namespace platform {
 
 bool same_entry(std::wstring_view a, std::wstring_view b) {
-  const std::string first = entry_path(a), second = entry_path(b);
-  if (first.empty() || second.empty()) return false;
+  const std::optional<std::string> first = entry_path(a), second = entry_path(b);
+  if (!first || !second || first->empty() || second->empty()) return false;
   struct stat x {}, y {};
-  if (::lstat(first.c_str(), &x) != 0 || ::lstat(second.c_str(), &y) != 0) return false;
+  if (::lstat(first->c_str(), &x) != 0 || ::lstat(second->c_str(), &y) != 0) return false;
   return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 

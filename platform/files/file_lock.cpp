@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -22,7 +23,10 @@ bool remove_non_guard(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (S_ISREG(st.st_mode)) return true;  // a guard file (again): opened next time round
-  if (S_ISDIR(st.st_mode)) return remove_folder_recursively(to_windows_path(path));
+  if (S_ISDIR(st.st_mode)) {
+    const std::optional<std::wstring> folder = to_windows_path(path);
+    return folder && remove_folder_recursively(*folder);
+  }
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 
 namespace {
 
-std::string linux_path(LPCWSTR path) { return path ? platform::from_windows_path(path) : std::string(); }
+// A call's path in Linux form: empty for none; nullopt when it has no exact
+// Linux form, which fails the call with ERROR_INVALID_NAME.
+std::optional<std::string> linux_path(LPCWSTR path) { return path ? platform::from_windows_path(path) : std::string(); }
 
 DWORD error_of(int err) {
   switch (err) {
@@ -128,7 +131,9 @@ bool record_pending_move(const std::string& from, const std::string& to) {
 }  // namespace
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
-  const std::string from = linux_path(existing), to = linux_path(new_name);
+  const std::optional<std::string> from_form = linux_path(existing), to_form = linux_path(new_name);
+  if (!from_form || !to_form) return fail(ERROR_INVALID_NAME);
+  const std::string &from = *from_form, &to = *to_form;
   if (from.empty()) return fail(ERROR_INVALID_PARAMETER);
   if (platform::fault::hit("MoveFileExW", from + "|" + to)) return fail(ERROR_ACCESS_DENIED);
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
@@ -145,7 +150,9 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
 }
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists) {
-  const std::string from = linux_path(existing), to = linux_path(new_name);
+  const std::optional<std::string> from_form = linux_path(existing), to_form = linux_path(new_name);
+  if (!from_form || !to_form) return fail(ERROR_INVALID_NAME);
+  const std::string &from = *from_form, &to = *to_form;
   if (from.empty() || to.empty()) return fail(ERROR_INVALID_PARAMETER);
   if (platform::fault::hit("CopyFileW", from + "|" + to)) return fail(ERROR_ACCESS_DENIED);
   if (!copy_file(from, to, fail_if_exists != FALSE, false))
@@ -154,7 +161,9 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists) {
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
-  const std::string p = linux_path(path);
+  const std::optional<std::string> form = linux_path(path);
+  if (!form) return fail(ERROR_INVALID_NAME);
+  const std::string& p = *form;
   if (p.empty()) return fail(ERROR_PATH_NOT_FOUND);
   if (platform::fault::hit("CreateDirectoryW", p)) return fail(ERROR_ACCESS_DENIED);
   if (::mkdir(p.c_str(), 0755) != 0) return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_of(errno));
@@ -162,7 +171,9 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-  const std::string p = linux_path(path);
+  const std::optional<std::string> form = linux_path(path);
+  if (!form) return fail(ERROR_INVALID_NAME);
+  const std::string& p = *form;
   if (platform::fault::hit("DeleteFileW", p)) return fail(ERROR_ACCESS_DENIED);
   struct stat st {};
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
@@ -171,7 +182,9 @@ BOOL DeleteFileW(LPCWSTR path) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-  const std::string p = linux_path(path);
+  const std::optional<std::string> form = linux_path(path);
+  if (!form) return fail(ERROR_INVALID_NAME);
+  const std::string& p = *form;
   if (platform::fault::hit("RemoveDirectoryW", p)) return fail(ERROR_ACCESS_DENIED);
   // A link to a folder is removed as the link, as Windows removes a junction.
   struct stat link {}, target {};
@@ -183,7 +196,12 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
-  const std::string p = linux_path(path);
+  const std::optional<std::string> form = linux_path(path);
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string& p = *form;
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) {
     SetLastError(error_of(errno));
@@ -198,11 +216,12 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 }
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
-  const std::string p = linux_path(path);
-  if (p.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+  const std::optional<std::string> form = linux_path(path);
+  if (!form || form->empty()) {
+    SetLastError(form ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
+  const std::string& p = *form;
   if (platform::fault::hit("CreateFileW", p)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,12 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   std::size_t slash = text.find_last_of(L"\\/");
   std::wstring folder = slash == std::wstring::npos ? L"." : text.substr(0, slash);
   std::wstring mask = slash == std::wstring::npos ? text : text.substr(slash + 1);
-  std::string linux_folder = platform::from_windows_path(folder.empty() ? L"/" : folder);
+  const std::optional<std::string> form = platform::from_windows_path(folder.empty() ? L"/" : folder);
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string& linux_folder = *form;
 
   DIR* dir = ::opendir(linux_folder.c_str());
   if (!dir) {
@@ -76,7 +82,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   auto find = std::make_unique<find_object>();
   std::vector<found_entry> others;
   while (dirent* e = ::readdir(dir)) {
-    std::wstring name = platform::from_utf8(e->d_name);
+    // A name without a Windows form (not UTF-8, or with a '\\') cannot be
+    // named back by the caller: Windows would not list it.
+    const std::optional<std::wstring> windows_name = platform::to_windows_path(e->d_name);
+    if (!windows_name) continue;
+    const std::wstring& name = *windows_name;
     if (!matches(mask.c_str(), name.c_str())) continue;
     struct stat st {};
     std::string full = linux_folder + "/" + e->d_name;

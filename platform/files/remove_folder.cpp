@@ -175,8 +175,9 @@ class remover {
 }  // namespace
 
 bool remove_folder_recursively(std::wstring_view windows_or_linux_path) {
-  const std::string path = entry_path(windows_or_linux_path);
-  if (path.empty()) return false;
+  const std::optional<std::string> form = entry_path(windows_or_linux_path);
+  if (!form || form->empty()) return false;
+  const std::string& path = *form;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (S_ISLNK(st.st_mode)) {

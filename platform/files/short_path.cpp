@@ -18,8 +18,13 @@ DWORD GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path, DWORD size) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
+  const std::optional<std::string> linux_path = platform::from_windows_path(path);
+  if (!linux_path) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
   struct stat st {};
-  if (::stat(platform::from_windows_path(path).c_str(), &st) != 0) {
+  if (::stat(linux_path->c_str(), &st) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,12 @@
 
 DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
   if (platform::fault::hit("GetTempPathW")) return 0;
-  std::string folder = platform::profile_folder("AppData/Local/Temp");
-  std::wstring path = platform::to_windows_path(folder) + L"\\";
+  const std::optional<std::wstring> folder = platform::to_windows_path(platform::profile_folder("AppData/Local/Temp"));
+  if (!folder) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::wstring path = *folder + L"\\";
   if (!buffer || size < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
   std::wmemcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<DWORD>(path.size());
@@ -45,8 +50,13 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR name) {
     std::wmemcpy(name, text.c_str(), text.size() + 1);
   };
 
+  const std::optional<std::string> linux_folder = platform::from_windows_path(start);
+  if (!linux_folder) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
   struct stat st {};
-  if (::stat(platform::from_windows_path(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (::stat(platform::from_windows_path(folder)->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
     return 0;
   }
@@ -60,7 +70,7 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR name) {
   for (int tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFF) {
     if (number == 0) continue;
     std::wstring candidate = form(number);
-    int fd = ::open(platform::from_windows_path(candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    int fd = ::open(platform::from_windows_path(candidate)->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
       give(candidate);

@@ -244,9 +244,11 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
   return out;
 }
 
-std::string linux_path_of(std::wstring_view windows_path) {
+std::optional<std::string> linux_path_of(std::wstring_view windows_path) {
   if (windows_path.size() >= 2 && std::iswalpha(windows_path[0]) && windows_path[1] == L':') {
-    std::string rest = from_windows_path(windows_path.substr(2));
+    std::optional<std::string> form = from_windows_path(windows_path.substr(2));
+    if (!form) return std::nullopt;
+    std::string& rest = *form;
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
     std::string drive = "drive_";
     drive += static_cast<char>(std::towlower(windows_path[0]));
@@ -276,8 +278,15 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line, LPSECURITY_AT
     return FALSE;
   }
 
+  // The command line goes to the program as UTF-8: one without an exact
+  // form would start another program or pass other paths.
+  const std::optional<std::string> program_path = platform::linux_path_of(program);
+  if (!program_path || !platform::is_unicode(line)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
   launch l;
-  l.program = platform::linux_path_of(program);
+  l.program = *program_path;
   if (program.find_first_of(L"\\/:") == std::wstring::npos) {
     l.program = platform::to_utf8(program);  // searched in PATH
   } else {
@@ -293,7 +302,12 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line, LPSECURITY_AT
     l.env = environment_block(environment, (creation_flags & CREATE_UNICODE_ENVIRONMENT) != 0);
   }
   if (current_directory && *current_directory) {
-    l.cwd = platform::linux_path_of(current_directory);
+    const std::optional<std::string> folder = platform::linux_path_of(current_directory);
+    if (!folder) {
+      SetLastError(ERROR_INVALID_NAME);
+      return FALSE;
+    }
+    l.cwd = *folder;
     if (is_system_root(l.cwd)) platform::create_folders(l.cwd);
     struct stat st {};
     if (::stat(l.cwd.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -13,6 +13,7 @@
 // DETACHED_PROCESS it also starts its own session and gets /dev/null as its
 // standard streams.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ namespace platform {
 // literal quote, other backslashes are literal.
 std::vector<std::wstring> split_command_line(std::wstring_view command_line);
 
-// A Windows-form path as a Linux path (drive paths below the profile root).
-std::string linux_path_of(std::wstring_view windows_path);
+// A Windows-form path as a Linux path (drive paths below the profile root);
+// nullopt when it has no exact Linux form.
+std::optional<std::string> linux_path_of(std::wstring_view windows_path);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "platform/process/module_table.h"
@@ -18,10 +19,11 @@ HMODULE executable_module() { return &executable_module_marker; }
 
 bool is_executable(HMODULE module) { return module == nullptr || module == executable_module(); }
 
-std::wstring executable_path() {
+// Empty when unknown; nullopt when the path has no Windows form.
+std::optional<std::wstring> executable_path() {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::wstring();
   return platform::to_windows_path(std::string(buffer, static_cast<std::size_t>(length)));
 }
 
@@ -44,7 +46,12 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const std::wstring path = executable_path();
+  const std::optional<std::wstring> form = executable_path();
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::wstring& path = *form;
   if (platform::fault::hit("GetModuleFileNameW", path) || path.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
@@ -71,7 +78,12 @@ DWORD K32GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR base_name, DW
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const std::wstring path = executable_path();
+  const std::optional<std::wstring> form = executable_path();
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::wstring& path = *form;
   if (platform::fault::hit("K32GetModuleBaseNameW", path) || path.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;

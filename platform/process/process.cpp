@@ -43,9 +43,9 @@ std::string started_path_of(DWORD pid, const struct stat& image) {
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   std::string first;
   if (!std::getline(cmdline, first, '\0') || first.empty()) return {};
-  std::string path =
-      first.find('\\') == std::string::npos ? first : platform::from_windows_path(platform::from_utf8(first));
-  if (path.empty() || path[0] != '/') return {};
+  std::string path = first;  // either form: a '\\' byte is never part of another character
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path[0] != '/') return {};
   path = std::filesystem::path(path).lexically_normal().string();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || st.st_dev != image.st_dev || st.st_ino != image.st_ino) return {};
@@ -70,7 +70,7 @@ std::string executable_of(DWORD pid) {
 }
 
 std::wstring fault_subject(DWORD pid) {
-  return platform::to_windows_path(executable_of(pid)) + L"|pid=" + std::to_wstring(pid) + L"|";
+  return platform::to_windows_path(executable_of(pid)).value_or(L"") + L"|pid=" + std::to_wstring(pid) + L"|";
 }
 
 class process_object : public platform::kernel_object {
@@ -273,7 +273,12 @@ DWORD K32GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR file_name, 
     SetLastError(ERROR_PARTIAL_COPY);
     return 0;
   }
-  const std::wstring name = platform::to_windows_path(path);
+  const std::optional<std::wstring> form = platform::to_windows_path(path);
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::wstring& name = *form;
   const std::size_t copied = platform::copy_cut(name, file_name, size);
   if (copied < name.size()) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return static_cast<DWORD>(copied);

@@ -169,7 +169,9 @@ class folder_item final : public object<FolderItem> {
   }
   HRESULT get_Path(BSTR* path) override {
     if (!path) return E_POINTER;
-    *path = SysAllocString(platform::to_windows_path(file_).c_str());
+    const std::optional<std::wstring> text = platform::to_windows_path(file_);
+    if (!text) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    *path = SysAllocString(text->c_str());
     return *path ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT Verbs(FolderItemVerbs** out) override {
@@ -191,10 +193,10 @@ class shell_folder final : public object<Folder> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!name || !*name) return E_INVALIDARG;
-    std::wstring text(name);
-    std::string file = text.find_first_of(L"\\/") == std::wstring::npos
-                           ? path_ + "/" + platform::to_utf8(text)
-                           : platform::from_windows_path(text);
+    const std::wstring text(name);
+    const std::optional<std::string> form = platform::from_windows_path(text);
+    if (!form) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    const std::string file = text.find_first_of(L"\\/") == std::wstring::npos ? path_ + "/" + *form : *form;
     if (platform::fault::hit("Folder::ParseName", file)) return E_FAIL;
     std::error_code ec;
     if (!fs::exists(file, ec)) return S_FALSE;
@@ -213,7 +215,9 @@ class shell_dispatch final : public object<IShellDispatch> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (folder.vt != VT_BSTR || !folder.bstrVal) return E_INVALIDARG;
-    std::string path = platform::from_windows_path(folder.bstrVal);
+    const std::optional<std::string> form = platform::from_windows_path(folder.bstrVal);
+    if (!form) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    const std::string& path = *form;
     if (platform::fault::hit("IShellDispatch::NameSpace", path)) return E_FAIL;
     if (!is_folder(path)) return S_FALSE;
     *out = new shell_folder(path);
@@ -227,7 +231,11 @@ class shell_item final : public object<IShellItem> {
   HRESULT GetDisplayName(SIGDN kind, LPWSTR* name) override {
     if (!name) return E_POINTER;
     std::wstring text = path_;
-    if (kind == SIGDN_NORMALDISPLAY) text = platform::from_utf8(file_name_of(platform::from_windows_path(path_)));
+    if (kind == SIGDN_NORMALDISPLAY) {
+      const std::optional<std::string> file = platform::from_windows_path(path_);
+      if (!file) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+      text = platform::from_utf8(file_name_of(*file));
+    }
     *name = task_copy(text);
     return *name ? S_OK : E_OUTOFMEMORY;
   }
@@ -244,8 +252,10 @@ class start_menu_pin final : public object<IStartMenuPinnedList> {
     LPWSTR path = nullptr;
     HRESULT hr = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
     if (FAILED(hr)) return hr;
-    std::string file = platform::from_windows_path(path);
+    const std::optional<std::string> form = platform::from_windows_path(path);
     CoTaskMemFree(path);
+    if (!form) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    const std::string& file = *form;
     if (platform::fault::hit("IStartMenuPinnedList::RemoveFromList", file)) return E_FAIL;
     // As from Windows 7 on, the item leaves the taskbar as well.
     bool start = remove_from(file, platform::shell::start_menu_pin_folder());
@@ -285,7 +295,12 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  std::wstring text = platform::to_windows_path(folder);
+  const std::optional<std::wstring> form = platform::to_windows_path(folder);
+  if (!form) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  const std::wstring& text = *form;
   if (text.size() >= static_cast<std::size_t>(MAX_PATH)) return FALSE;
   std::wmemcpy(path, text.c_str(), text.size() + 1);
   return TRUE;
@@ -299,7 +314,9 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD, HANDLE, LPWSTR* path) {
   if (relative.empty()) return E_INVALIDARG;
   std::string folder = platform::profile_path(relative);
   if (!is_folder(folder)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  *path = task_copy(platform::to_windows_path(folder));
+  const std::optional<std::wstring> form = platform::to_windows_path(folder);
+  if (!form) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+  *path = task_copy(*form);
   return *path ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -325,8 +342,10 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR path, void* bind_context, REFIID rii
   *item = nullptr;
   if (!path || bind_context) return E_INVALIDARG;
   if (platform::fault::hit("SHCreateItemFromParsingName", std::wstring_view(path))) return E_FAIL;
+  const std::optional<std::string> file = platform::from_windows_path(path);
+  if (!file) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
   std::error_code ec;
-  if (!fs::exists(platform::from_windows_path(path), ec)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (!fs::exists(*file, ec)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   auto* created = new shell_item(path);
   HRESULT hr = created->QueryInterface(riid, item);
   created->Release();

@@ -175,8 +175,10 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
   HRESULT Load(LPCOLESTR file, DWORD) override {
     if (!file) return E_INVALIDARG;
     if (platform::fault::hit("IPersistFile::Load", std::wstring_view(file))) return E_FAIL;
+    const std::optional<std::string> path = platform::from_windows_path(file);
+    if (!path) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     std::string content;
-    switch (platform::read_own_file(platform::from_windows_path(file), platform::link_file_limit, content)) {
+    switch (platform::read_own_file(*path, platform::link_file_limit, content)) {
       case platform::own_file_read::ok: break;
       case platform::own_file_read::absent:
       case platform::own_file_read::unreadable: return STG_E_FILENOTFOUND;
@@ -194,7 +196,9 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
     std::wstring path = file ? std::wstring(file) : current_file_;
     if (path.empty()) return E_INVALIDARG;
     if (platform::fault::hit("IPersistFile::Save", path)) return E_FAIL;
-    if (!platform::replace_file(platform::from_windows_path(path), ".saving.", to_json(data_), false))
+    const std::optional<std::string> linux_path = platform::from_windows_path(path);
+    if (!linux_path) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    if (!platform::replace_file(*linux_path, ".saving.", to_json(data_), false))
       return errno == ENOENT || errno == ENOTDIR ? STG_E_PATHNOTFOUND : STG_E_WRITEFAULT;
     if (file && remember) current_file_ = path;
     return S_OK;
@@ -254,8 +258,11 @@ class shell_link final : public IShellLinkW, public IPersistFile, public IProper
  private:
   ~shell_link() override = default;
 
+  // The link file holds UTF-8: a text that has none, such as a lone
+  // surrogate, would come back as another path.
   HRESULT set(std::optional<std::wstring>& field, LPCWSTR value) {
     if (!value) return E_INVALIDARG;
+    if (!platform::is_unicode(value)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     field = value;
     return S_OK;
   }

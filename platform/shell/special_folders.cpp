@@ -1,9 +1,11 @@
 #include "platform/shell/special_folders.h"
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "platform/system/fault_injection.h"
+#include "platform/shell/com.h"
 #include "platform/system/profile.h"
 
 namespace platform {
@@ -35,7 +37,9 @@ HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
   if (platform::fault::hit("SHGetFolderPathW", std::to_string(csidl & ~CSIDL_FLAG_CREATE))) return E_FAIL;
   const std::string relative = platform::special_folder_relative(csidl);
   if (relative.empty()) return E_INVALIDARG;
-  const std::wstring folder = platform::to_windows_path(platform::profile_folder(relative));
+  const std::optional<std::wstring> form = platform::to_windows_path(platform::profile_folder(relative));
+  if (!form) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+  const std::wstring& folder = *form;
   if (folder.size() >= static_cast<std::size_t>(MAX_PATH)) return E_FAIL;
   std::wmemcpy(path, folder.c_str(), folder.size() + 1);
   return S_OK;

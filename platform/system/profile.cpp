@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,15 @@ std::string home_folder() {
   return {};
 }
 
+// What the process creates, the stand-in or a library on its behalf (Qt's
+// folders and copies), is closed to others, as the profile's inherited rights
+// keep it on Windows: the umask takes away at least the write bits of group
+// and others. Never less strict in between.
+void close_new_files_to_others() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::umask(::umask(022) | 022); });
+}
+
 }  // namespace
 
 std::string profile_root() {
@@ -39,6 +49,7 @@ std::string profile_root() {
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   require_own_profile_root(root);
+  close_new_files_to_others();
   return root;
 }
 
@@ -57,23 +68,27 @@ std::string profile_folder(std::string_view relative) {
   return path;
 }
 
-std::wstring to_windows_path(std::string_view linux_path) {
+std::optional<std::wstring> to_windows_path(std::string_view linux_path) {
+  // A '\\' would come back as a '/', and a NUL would end the path.
+  if (linux_path.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos || !is_utf8(linux_path))
+    return std::nullopt;
   std::wstring path = from_utf8(linux_path);
   for (auto& c : path)
     if (c == L'/') c = L'\\';
   return path;
 }
 
-std::string from_windows_path(std::wstring_view windows_path) {
+std::optional<std::string> from_windows_path(std::wstring_view windows_path) {
+  if (windows_path.find(L'\0') != std::wstring_view::npos || !is_unicode(windows_path)) return std::nullopt;
   std::string path = to_utf8(windows_path);
   for (auto& c : path)
     if (c == '\\') c = '/';
   return path;
 }
 
-std::string entry_path(std::wstring_view windows_path) {
-  std::string path = from_windows_path(windows_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+std::optional<std::string> entry_path(std::wstring_view windows_path) {
+  std::optional<std::string> path = from_windows_path(windows_path);
+  while (path && path->size() > 1 && path->back() == '/') path->pop_back();
   return path;
 }
 

@@ -7,6 +7,7 @@
 // A root that is not the user's own ends the process at its first use (see
 // platform/system/profile_check.h).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,15 @@ std::string profile_path(std::string_view relative);
 // The same, with the folders up to and including `relative` created.
 std::string profile_folder(std::string_view relative);
 
-// A Windows-form path is the Linux path with every '/' written as '\'.
-std::wstring to_windows_path(std::string_view linux_path);
-std::string from_windows_path(std::wstring_view windows_path);
+// A Windows-form path is the Linux path with every '/' written as '\'. The
+// conversions are exact or fail: nullopt for a path without a counterpart in
+// the other form (bytes that are not UTF-8, characters that are not Unicode
+// scalar values), for which a call fails with ERROR_INVALID_NAME.
+std::optional<std::wstring> to_windows_path(std::string_view linux_path);
+std::optional<std::string> from_windows_path(std::wstring_view windows_path);
 // The same without trailing separators ("/" stays), so that the last
 // component names the entry itself, also when it is a link.
-std::string entry_path(std::wstring_view windows_path);
+std::optional<std::string> entry_path(std::wstring_view windows_path);
 
 // Creates every missing folder of `path`; true when it exists afterwards.
 bool create_folders(const std::string& path);

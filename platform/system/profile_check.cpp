@@ -11,24 +11,57 @@
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/system/text.h"
 
 namespace platform {
 namespace {
 
-// The folders of the layout that the stand-in writes into or reads from,
-// below the root; each part of these paths is one of them too.
-constexpr const char* layout_places[] = {
-    "AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
-    "AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar",
-    "AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu",
-    "AppData/Local/Temp",
-    "Desktop",
-    "registry",
-    "objects",
-    "certs/ROOT",
-    "certs/CA",
+// Which regular files directly in a place the stand-in reads as state.
+enum class state_files { none, all, links };
+
+// A folder of the layout that the stand-in writes into or reads from, below
+// the root; each part of its path is one of them too.
+struct layout_place {
+  const char* path;
+  state_files files;
+  bool subfolders_too;  // the folders directly in it hold such files as well
 };
+
+constexpr layout_place layout_places[] = {
+    // The menu folder of a program is a folder directly in Programs.
+    {"AppData/Roaming/Microsoft/Windows/Start Menu/Programs", state_files::links, true},
+    {"AppData/Roaming/Microsoft/Windows/Start Menu", state_files::links, false},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch", state_files::links, false},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar", state_files::all, false},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu", state_files::all, false},
+    {"AppData/Local/Temp", state_files::none, false},
+    {"Desktop", state_files::links, false},
+    {"registry", state_files::all, false},  // the hive, its lock
+    {"objects", state_files::all, false},   // the kernel objects' files
+    {"certs/ROOT", state_files::all, false},
+    {"certs/CA", state_files::all, false},
+};
+
+// The stand-in's own files directly in the root.
+constexpr const char* root_files[] = {"system.json", "pending_file_renames.txt"};
+
+bool is_state_file(state_files kind, const char* name) {
+  switch (kind) {
+    case state_files::none: return false;
+    case state_files::all: return true;
+    case state_files::links: {
+      const std::size_t length = std::strlen(name);
+      return length > 4 && ::strcasecmp(name + length - 4, ".lnk") == 0;
+    }
+  }
+  return false;
+}
 
 // The group of the user's own name with no other members.
 bool private_group(gid_t gid) {
@@ -80,7 +113,27 @@ std::string problem_inside(const std::string& path, const struct stat& st, uid_t
   return {};
 }
 
-// The character of a root's path that Windows could not have in it, if any.
+// A name that Windows does not allow as a whole: one that ends in '.' or ' '
+// (Windows drops those), or a reserved device name, with or without an
+// extension ("CON", "nul.txt", "COM1.log"). "." and ".." are path syntax.
+std::string name_problem(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return {};
+  if (name.back() == '.' || name.back() == ' ')
+    return "its path holds the name '" + std::string(name) + "', which ends in '" + name.back() +
+           "' and which Windows therefore cannot keep";
+  std::string base = lower_case(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static const std::set<std::string> devices = {"con", "prn", "aux", "nul"};
+  const bool numbered = base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+                        base[3] >= '1' && base[3] <= '9';
+  if (devices.count(base) || numbered)
+    return "its path holds the name '" + std::string(name) + "', a device name that Windows reserves";
+  return {};
+}
+
+// Why a root's path has no Windows form, if it has none: a character that
+// Windows forbids in a name, a name it does not allow, or bytes that do not
+// come back unchanged from the Windows form (text that is not UTF-8).
 std::string windows_form_problem(const std::string& root) {
   for (const char c : root) {
     const auto byte = static_cast<unsigned char>(c);
@@ -90,6 +143,13 @@ std::string windows_form_problem(const std::string& root) {
       return text;
     }
     if (std::strchr("\\\"<>:|?*", c)) return std::string("its path holds '") + c + "', which Windows forbids in a name";
+  }
+  if (!is_utf8(root)) return "its path holds bytes that are not UTF-8 text, which have no Windows form";
+  for (std::size_t start = 0; start < root.size();) {
+    const std::size_t end = std::min(root.find('/', start), root.size());
+    if (std::string problem = name_problem(std::string_view(root).substr(start, end - start)); !problem.empty())
+      return problem;
+    start = end + 1;
   }
   return {};
 }
@@ -154,21 +214,27 @@ class checker {
   }
 
   // The folders below a root's resolved path, each the user's own, and the
-  // links among them followed once; what a link leads to is not walked.
+  // links among them followed once; what a link leads to is not walked. A
+  // link that leads nowhere (dangling, a loop) is harmless here, where the
+  // stand-in uses nothing: the places are checked on their own.
   std::string below(const std::string& root) {
     std::vector<std::string> pending{root};
     while (!pending.empty()) {
       std::string folder = std::move(pending.back());
       pending.pop_back();
-      if (std::string problem = entries_of(folder, &pending); !problem.empty()) return problem;
+      if (std::string problem = entries_of(folder, state_files::none, &pending); !problem.empty()) return problem;
     }
     return {};
   }
 
   // A place below a root's resolved path: each part of it that exists,
-  // through links, and the folders directly in it. What does not exist yet
-  // is the stand-in's to make.
-  std::string place(const std::string& root, const std::string& relative) {
+  // through links, the folders and links directly in it, and the files in it
+  // that hold state (`files`; with `subfolders_too` those of the folders
+  // directly in it as well). What does not exist yet is the stand-in's to
+  // make; a link on the way that leads nowhere fails here, before anything is
+  // written through it.
+  std::string place(const std::string& root, const std::string& relative, state_files files = state_files::none,
+                    bool subfolders_too = false) {
     std::string current = root;
     std::size_t start = 0;
     while (start < relative.size()) {
@@ -178,41 +244,72 @@ class checker {
       start = end + 1;
       if (part.empty() || part == ".") continue;
       std::string next = current + "/" + part;
-      struct stat st {};
-      if (::lstat(next.c_str(), &st) != 0) return {};
-      if (S_ISLNK(st.st_mode)) {
-        if (std::string problem = link(next); !problem.empty()) return problem;
-        char resolved[PATH_MAX];
-        if (!::realpath(next.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-        next = resolved;
-      } else if (!S_ISDIR(st.st_mode)) {
-        return {};
-      } else if (std::string problem = problem_inside(next, st, user_); !problem.empty()) {
-        return problem;
-      }
+      if (!enter(next)) return problem_;
       current = std::move(next);
     }
-    return entries_of(current, nullptr);
+    std::vector<std::string> subfolders;
+    if (std::string problem = entries_of(current, files, subfolders_too ? &subfolders : nullptr, true);
+        !problem.empty())
+      return problem;
+    for (std::string& folder : subfolders)
+      if (enter(folder))
+        if (std::string problem = entries_of(folder, files, nullptr, true); !problem.empty()) return problem;
+    return problem_;
+  }
+
+  // The stand-in's own files directly in a root's resolved path.
+  std::string root_file(const std::string& root, const char* name) {
+    const std::string path = root + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return link(path);
+    return S_ISREG(st.st_mode) ? problem_inside(path, st, user_) : std::string();
   }
 
  private:
-  // The folders and links directly in `folder`; real folders go to
-  // `pending` when it is given.
-  std::string entries_of(const std::string& folder, std::vector<std::string>* pending) {
+  // Checks the folder at `path` (a link resolved, into `path`); false when
+  // there is nothing to go on with, with problem_ set when that is a fault.
+  bool enter(std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      if (problem_ = link(path); !problem_.empty()) return false;
+      char resolved[PATH_MAX];
+      if (!::realpath(path.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      path = resolved;
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode)) return false;
+    problem_ = problem_inside(path, st, user_);
+    return problem_.empty();
+  }
+
+  // The folders and links directly in `folder`, and its regular files that
+  // hold state (`files`). Real folders go to `pending` when it is given.
+  // Links that lead nowhere are followed only at a place (`at_place`).
+  std::string entries_of(const std::string& folder, state_files files, std::vector<std::string>* pending,
+                         bool at_place = false) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
     std::string problem;
     while (dirent* entry = ::readdir(dir)) {
       if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-      if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      const bool state = is_state_file(files, entry->d_name);
+      if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN &&
+          !(entry->d_type == DT_REG && state))
+        continue;
       std::string path = folder + "/" + entry->d_name;
       struct stat st {};
       if (::lstat(path.c_str(), &st) != 0) continue;
       if (S_ISLNK(st.st_mode)) {
-        problem = link(path);
+        struct stat target {};
+        if (at_place || ::stat(path.c_str(), &target) == 0) problem = link(path);
+        if (pending && at_place) pending->push_back(std::move(path));
       } else if (S_ISDIR(st.st_mode)) {
         problem = problem_inside(path, st, user_);
         if (pending) pending->push_back(std::move(path));
+      } else if (S_ISREG(st.st_mode) && state) {
+        problem = problem_inside(path, st, user_);
       }
       if (!problem.empty()) break;
     }
@@ -230,6 +327,7 @@ class checker {
   }
 
   const uid_t user_ = ::geteuid();
+  std::string problem_;  // of the last enter()
   std::set<std::string> fine_above_;
   std::set<std::string> followed_;
 };
@@ -249,19 +347,24 @@ std::string profile_root_problem(const std::string& root) {
   std::string real;
   if (std::string problem = check.as_root(root, true, real); !problem.empty() || real.empty()) return problem;
   if (std::string problem = check.below(real); !problem.empty()) return problem;
-  for (const char* place : layout_places)
-    if (std::string problem = check.place(real, place); !problem.empty()) return problem;
+  for (const layout_place& place : layout_places)
+    if (std::string problem = check.place(real, place.path, place.files, place.subfolders_too); !problem.empty())
+      return problem;
+  for (const char* name : root_files)
+    if (std::string problem = check.root_file(real, name); !problem.empty()) return problem;
   return {};
 }
 
-std::string places_problem(const std::string& root, const std::vector<std::string>& places) {
+std::string places_problem(const std::string& root, const std::vector<own_place>& places) {
   char real[PATH_MAX];
   if (!::realpath(root.c_str(), real)) return {};
   checker check;
   const std::string below_root = root + "/";
-  for (const std::string& place : places) {
-    if (place.compare(0, below_root.size(), below_root) != 0) continue;
-    if (std::string problem = check.place(real, place.substr(below_root.size())); !problem.empty()) return problem;
+  for (const own_place& place : places) {
+    if (place.path.compare(0, below_root.size(), below_root) != 0) continue;
+    const state_files files = place.files_hold_state ? state_files::all : state_files::none;
+    if (std::string problem = check.place(real, place.path.substr(below_root.size()), files); !problem.empty())
+      return problem;
   }
   return {};
 }
@@ -275,7 +378,7 @@ void require_own_profile_root(const std::string& root) {
   checked = root;
 }
 
-void require_own_places(const std::string& root, const std::vector<std::string>& places) {
+void require_own_places(const std::string& root, const std::vector<own_place>& places) {
   if (std::string problem = places_problem(root, places); !problem.empty()) refuse(root, problem);
 }
 

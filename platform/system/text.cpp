@@ -72,6 +72,16 @@ std::wstring from_utf8(std::string_view text) {
   return out;
 }
 
+bool is_utf8(std::string_view text) {
+  // Every byte that is not part of a well-formed sequence becomes U+FFFD, whose
+  // own bytes differ from it.
+  return to_utf8(from_utf8(text)) == text;
+}
+
+bool is_unicode(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t w) { return valid_scalar(static_cast<char32_t>(w)); });
+}
+
 std::u16string to_utf16(std::wstring_view text) {
   std::u16string out;
   out.reserve(text.size());

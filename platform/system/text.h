@@ -16,6 +16,12 @@ std::wstring from_utf8(std::string_view text);
 std::u16string to_utf16(std::wstring_view text);
 std::wstring from_utf16(std::u16string_view text);
 
+// Whether the conversions above keep `text` exactly: well-formed UTF-8 (no
+// overlong form, surrogate or value above U+10FFFF), and wchar_t text of
+// Unicode scalar values only. Other text comes back with U+FFFD in places.
+bool is_utf8(std::string_view text);
+bool is_unicode(std::wstring_view text);
+
 // Copies `text` into `out`, which holds `capacity` (at least 1) characters: cut
 // to capacity - 1 characters and closed by a NUL. Returns the characters copied.
 std::size_t copy_cut(std::wstring_view text, wchar_t* out, std::size_t capacity);

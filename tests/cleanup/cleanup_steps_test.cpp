@@ -123,7 +123,7 @@ TEST_F(cleanup_steps, old_uninstaller_runs_from_its_command_line_and_is_waited_f
   links_test::use_values({{"product_name_old", "corvane"}});
   const std::string probe = path("Old Product/un install.exe");
   place_probe(probe);
-  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe) +
+  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe).value() +
                                                L"\" \"arg one\" two \"a\\\"b\" C:\\x\\\\ \"t\\\\\"");
   EXPECT_EQ(installer::logic::run_old_uninstaller().code(), 0);
   ASSERT_TRUE(fs::exists(path("probe.record")));  // written before the step returned
@@ -136,7 +136,7 @@ TEST_F(cleanup_steps, old_uninstaller_that_never_ends_keeps_the_step_waiting) {
   links_test::use_values({{"product_name_old", "corvane"}});
   const std::string probe = path("old/probe.exe");
   place_probe(probe);
-  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe) + L"\" --sleep");
+  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe).value() + L"\" --sleep");
   auto step = std::async(std::launch::async, [] { return installer::logic::run_old_uninstaller().code(); });
   record r;
   ASSERT_TRUE(wait_for_record("probe", r));
@@ -152,9 +152,9 @@ TEST_F(cleanup_steps, old_uninstaller_skips_what_it_cannot_use) {
   EXPECT_EQ(installer::logic::run_old_uninstaller().code(), 0);  // no entry
   const std::string probe = path("old/probe.exe");
   place_probe(probe);
-  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe) + L"\"", REG_BINARY);
+  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(probe).value() + L"\"", REG_BINARY);
   EXPECT_EQ(installer::logic::run_old_uninstaller().code(), 0);
-  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(path("old/none.exe")) + L"\"");
+  set_uninstall_string(L"corvane.desktop", L"\"" + platform::to_windows_path(path("old/none.exe")).value() + L"\"");
   EXPECT_EQ(installer::logic::run_old_uninstaller().code(), 0);
   EXPECT_FALSE(fs::exists(path("probe.record")));
 }

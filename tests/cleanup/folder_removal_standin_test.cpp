@@ -39,7 +39,7 @@ class removal_standin : public zintra_test::profile_fixture {
     profile_fixture::TearDown();
   }
 
-  std::wstring w(const std::string& relative) const { return platform::to_windows_path(path(relative)); }
+  std::wstring w(const std::string& relative) const { return platform::to_windows_path(path(relative)).value(); }
   bool remove(const std::string& relative) const { return platform::remove_folder_recursively(w(relative)); }
 
   // Copies the probe program to `relative` and runs it until the test ends.
@@ -246,7 +246,7 @@ TEST_F(removal_standin, same_entry_compares_the_entries_not_the_texts) {
       {path("product"), path("missing"), false},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(platform::same_entry(platform::to_windows_path(r.a), platform::to_windows_path(r.b)), r.same)
+    EXPECT_EQ(platform::same_entry(platform::to_windows_path(r.a).value(), platform::to_windows_path(r.b).value()), r.same)
         << r.a << " " << r.b;
   }
 }

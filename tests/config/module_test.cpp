@@ -15,7 +15,7 @@ namespace {
 std::wstring own_path() {
   char buffer[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return platform::to_windows_path(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
+  return platform::to_windows_path(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)).value();
 }
 
 TEST(module, file_name_is_the_executable_in_windows_form) {

@@ -156,7 +156,7 @@ TEST_F(system_info, special_folders_lie_below_the_profile_root) {
   };
   for (const auto& [csidl, relative] : folders) {
     const std::wstring folder = config::get_special_folder(csidl);
-    EXPECT_EQ(folder, platform::to_windows_path(root() + "/" + relative)) << csidl;
+    EXPECT_EQ(folder, platform::to_windows_path(root() + "/" + relative).value()) << csidl;
     EXPECT_TRUE(zintra_test::exists(root() + "/" + relative)) << csidl;
   }
   EXPECT_EQ(config::get_special_folder(0x25), L"");

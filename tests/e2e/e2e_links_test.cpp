@@ -4,8 +4,6 @@
 // open folder, and a root whose path has no Windows form, are refused in
 // every mode before anything is written.
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -25,46 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::files_below;
 using files = std::map<std::string, std::string>;
-
-// Every entry below a folder, links not followed.
-std::vector<std::string> entries_below(const std::string& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    out.push_back(it->path().string());
-  return out;
-}
-
-const QStringList every_mode[] = {{"-autoinstall"}, {"-appx"},           {"-uninstall"},      {"-update"},
-                                  {"-update_final"}, {"-uninstalltmp"}, {"-delete_updates"}, {"-send_dump"}};
-
-struct refused_run {
-  bool finished = false;
-  int exit_code = -1;
-  std::string errors;
-};
-
-refused_run run_capturing_errors(const QStringList& args, const std::string& profile) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ZINTRA_PROFILE_ROOT", QString::fromStdString(profile));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.remove("ZINTRA_FAULTS");
-  process.setProcessEnvironment(env);
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.start(zintra_test::installer_exe(), args);
-  refused_run run;
-  run.finished = process.waitForFinished(30000);
-  if (!run.finished) {
-    process.kill();
-    process.waitForFinished(5000);
-    return run;
-  }
-  run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.errors = process.readAllStandardError().toStdString();
-  return run;
-}
 
 class e2e_links : public e2e::installer_fixture {
  protected:
@@ -152,8 +110,8 @@ TEST_F(e2e_links, stand_in_folders_linked_to_another_users_open_folder_are_refus
       {"bin, in a product folder moved to the user's own folder", at->product, elsewhere()},
   };
   for (const place& p : places) {
-    for (const QStringList& mode : every_mode) {
-      SCOPED_TRACE(std::string(p.what) + " " + mode.join(' ').toStdString());
+    for (const std::vector<std::string>& mode : e2e::every_mode) {
+      SCOPED_TRACE(std::string(p.what) + " " + mode.front());
       std::error_code ec;
       for (const std::string& folder : {root() + "/AppData", root() + "/registry", root() + "/objects",
                                         root() + "/Desktop", elsewhere(), open})
@@ -167,14 +125,14 @@ TEST_F(e2e_links, stand_in_folders_linked_to_another_users_open_folder_are_refus
       }
       fs::create_directories(fs::path(p.link).parent_path());
       fs::create_directory_symlink(p.to, p.link);
-      const std::vector<std::string> profile_before = entries_below(root());
+      const std::vector<std::string> profile_before = e2e::entries_below(root());
 
-      const refused_run run = run_capturing_errors(mode, root());
+      const e2e::checked_run run = e2e::run_capturing_errors(mode, root());
       ASSERT_TRUE(run.finished);
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_NE(run.errors.find("refusing the profile root"), std::string::npos) << run.errors;
       EXPECT_TRUE(fs::is_empty(open));
-      EXPECT_EQ(entries_below(root()), profile_before);
+      EXPECT_EQ(e2e::entries_below(root()), profile_before);
     }
   }
 }
@@ -190,13 +148,13 @@ TEST_F(e2e_links, roots_without_a_windows_form_are_refused_and_nothing_is_writte
     fs::create_directories(profile);
     ::chmod(base.c_str(), 0700);
     ::chmod(profile.c_str(), 0700);
-    for (const QStringList& mode : {QStringList{"-appx"}, QStringList{"-update_final"}, QStringList{"-uninstall"}}) {
-      SCOPED_TRACE(profile + " " + mode.join(' ').toStdString());
-      const refused_run run = run_capturing_errors(mode, profile);
+    for (const char* mode : {"-appx", "-update_final", "-uninstall"}) {
+      SCOPED_TRACE(profile + " " + mode);
+      const e2e::checked_run run = e2e::run_capturing_errors({mode}, profile);
       ASSERT_TRUE(run.finished);
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_NE(run.errors.find("Windows forbids"), std::string::npos) << run.errors;
-      EXPECT_EQ(entries_below(base), std::vector<std::string>{profile});
+      EXPECT_EQ(e2e::entries_below(base), std::vector<std::string>{profile});
     }
   }
 }

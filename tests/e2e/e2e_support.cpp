@@ -10,11 +10,17 @@
 #include "tests/support/programs.h"
 #include "tests/support/required.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +66,79 @@ run_result run(const QString& program, const QStringList& arguments, const std::
   }
   result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   return result;
+}
+
+const std::vector<std::vector<std::string>> every_mode = {
+    {"-autoinstall"},  {"-appx"},          {"-uninstall"},      {"-update"},
+    {"-update_final"}, {"-uninstalltmp"}, {"-delete_updates"}, {"-send_dump"}};
+
+checked_run run_capturing_errors(const std::vector<std::string>& arguments, const std::string& profile_root,
+                                 int timeout_ms) {
+  const std::string program = zintra_test::installer_exe().toStdString();
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env{"ZINTRA_PROFILE_ROOT=" + profile_root, "QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "ZINTRA_PROFILE_ROOT" && name != "QT_QPA_PLATFORM" && name != "ZINTRA_FAULTS") env.push_back(entry);
+  }
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argv = pointers(words), envp = pointers(env);
+  checked_run run;
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(errors[1]);
+  // What the installer wrote until it ended; the programs it started may keep
+  // the pipe open longer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto read_available = [&] {
+    char buffer[4096];
+    pollfd p{errors[0], POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.errors.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  int status = 0;
+  while (!(run.finished = ::waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{errors[0], POLLIN, 0};
+    ::poll(&p, 1, 10);
+    read_available();
+  }
+  read_available();
+  ::close(errors[0]);
+  if (!run.finished) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return run;
+  }
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> entries_below(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    out.push_back(it->path().string());
+  return out;
 }
 
 // ---- hive

@@ -25,6 +25,21 @@ struct run_result {
 };
 run_result run(const QString& program, const QStringList& arguments, const std::string& profile_root,
                const std::string& faults = {}, int timeout_ms = 60000);
+// A run of the installer that the profile check may refuse: its exit code
+// and what it wrote to standard error. The profile root is passed as its
+// bytes, also when they are not UTF-8.
+struct checked_run {
+  bool finished = false;  // false: still running after the time-out (then killed)
+  int exit_code = -1;
+  std::string errors;
+};
+checked_run run_capturing_errors(const std::vector<std::string>& arguments, const std::string& profile_root,
+                                 int timeout_ms = 30000);
+// Every mode of the installer, each as its arguments.
+extern const std::vector<std::vector<std::string>> every_mode;
+// Every entry below a folder, links not followed, in the order listed.
+std::vector<std::string> entries_below(const std::string& folder);
+
 // Starts a program without waiting; the caller owns the process.
 void start(QProcess& process, const QString& program, const QStringList& arguments, const std::string& profile_root,
            const std::string& faults = {}, bool read_output = false);

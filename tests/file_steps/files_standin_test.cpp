@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class files_standin : public zintra_test::profile_fixture {
  protected:
-  std::wstring w(const std::string& relative) const { return platform::to_windows_path(path(relative)); }
+  std::wstring w(const std::string& relative) const { return platform::to_windows_path(path(relative)).value(); }
 };
 
 TEST_F(files_standin, move_without_replace_keeps_an_existing_target) {

@@ -51,7 +51,7 @@ class shell_standin : public zintra_test::profile_fixture {
     link->SetPath(target);
     com_ptr<IPersistFile> file;
     EXPECT_EQ(link->QueryInterface(IID_IPersistFile, file.put_void()), S_OK);
-    std::wstring path = platform::to_windows_path(linux_path);
+    std::wstring path = platform::to_windows_path(linux_path).value();
     EXPECT_EQ(file->Save(path.c_str(), TRUE), S_OK);
     return path;
   }
@@ -136,7 +136,7 @@ TEST_F(shell_standin, link_file_holds_only_what_was_set) {
   ASSERT_EQ(store->Commit(), S_OK);
   com_ptr<IPersistFile> file;
   ASSERT_EQ(link->QueryInterface(IID_IPersistFile, file.put_void()), S_OK);
-  std::wstring path = platform::to_windows_path(path_in_root("a.lnk"));
+  std::wstring path = platform::to_windows_path(path_in_root("a.lnk")).value();
   ASSERT_EQ(file->Save(path.c_str(), TRUE), S_OK);
 
   rapidjson::Document doc;
@@ -155,7 +155,7 @@ TEST_F(shell_standin, link_file_holds_only_what_was_set) {
   bare->SetPath(L"x");
   com_ptr<IPersistFile> bare_file;
   ASSERT_EQ(bare->QueryInterface(IID_IPersistFile, bare_file.put_void()), S_OK);
-  std::wstring bare_path = platform::to_windows_path(path_in_root("b.lnk"));
+  std::wstring bare_path = platform::to_windows_path(path_in_root("b.lnk")).value();
   ASSERT_EQ(bare_file->Save(bare_path.c_str(), TRUE), S_OK);
   rapidjson::Document bare_doc;
   bare_doc.Parse(zintra_test::read_file(path_in_root("b.lnk")).c_str());
@@ -173,7 +173,7 @@ TEST_F(shell_standin, uncommitted_property_is_not_saved) {
   PropVariantClear(&value);
   com_ptr<IPersistFile> file;
   ASSERT_EQ(link->QueryInterface(IID_IPersistFile, file.put_void()), S_OK);
-  std::wstring path = platform::to_windows_path(path_in_root("c.lnk"));
+  std::wstring path = platform::to_windows_path(path_in_root("c.lnk")).value();
   ASSERT_EQ(file->Save(path.c_str(), TRUE), S_OK);
   EXPECT_EQ(zintra_test::read_file(path_in_root("c.lnk")).find("properties"), std::string::npos);
 }
@@ -191,8 +191,8 @@ TEST_F(shell_standin, load_then_save_without_name_rewrites_the_loaded_file) {
   ASSERT_EQ(file->Save(nullptr, TRUE), S_OK);
   EXPECT_NE(zintra_test::read_file(path_in_root("d/e.lnk")).find("\\\\new\\\\zintra.exe"), std::string::npos);
 
-  EXPECT_TRUE(FAILED(file->Load(platform::to_windows_path(path_in_root("missing.lnk")).c_str(), STGM_READ)));
-  EXPECT_TRUE(FAILED(file->Save(platform::to_windows_path(path_in_root("no/such/folder/x.lnk")).c_str(), TRUE)));
+  EXPECT_TRUE(FAILED(file->Load(platform::to_windows_path(path_in_root("missing.lnk")).value().c_str(), STGM_READ)));
+  EXPECT_TRUE(FAILED(file->Save(platform::to_windows_path(path_in_root("no/such/folder/x.lnk")).value().c_str(), TRUE)));
 }
 
 TEST_F(shell_standin, saving_never_writes_through_a_link_and_gives_the_users_rights) {
@@ -241,7 +241,7 @@ TEST_F(shell_standin, classes_without_a_counterpart_are_not_registered) {
 TEST_F(shell_standin, pin_verbs_copy_and_remove_the_link) {
   std::string desktop = path_in_root("Desktop");
   std::wstring link = write_link(desktop + "/Zintra.lnk", L"\\bin\\zintra.exe");
-  std::wstring folder = platform::to_windows_path(desktop);
+  std::wstring folder = platform::to_windows_path(desktop).value();
 
   auto verbs = verbs_of(folder, link);
   ASSERT_TRUE(verbs);
@@ -260,7 +260,7 @@ TEST_F(shell_standin, pin_verbs_copy_and_remove_the_link) {
 
 TEST_F(shell_standin, files_other_than_links_have_no_pin_verbs) {
   zintra_test::write_file(path_in_root("Desktop/readme.txt"), "x");
-  auto verbs = verbs_of(platform::to_windows_path(path_in_root("Desktop")), L"readme.txt");
+  auto verbs = verbs_of(platform::to_windows_path(path_in_root("Desktop")).value(), L"readme.txt");
   ASSERT_TRUE(verbs);
   EXPECT_TRUE(captions(verbs.get()).empty());
 }
@@ -268,8 +268,8 @@ TEST_F(shell_standin, files_other_than_links_have_no_pin_verbs) {
 TEST_F(shell_standin, remove_from_list_unpins_start_menu_and_taskbar) {
   std::string desktop = path_in_root("Desktop");
   std::wstring link = write_link(desktop + "/Zintra.lnk", L"\\bin\\zintra.exe");
-  run_verb(platform::to_windows_path(desktop), link, L"Pin to tas&kbar");
-  run_verb(platform::to_windows_path(desktop), link, L"Pin to Start Men&u");
+  run_verb(platform::to_windows_path(desktop).value(), link, L"Pin to tas&kbar");
+  run_verb(platform::to_windows_path(desktop).value(), link, L"Pin to Start Men&u");
 
   com_ptr<IShellItem> item;
   ASSERT_EQ(SHCreateItemFromParsingName(link.c_str(), nullptr, IID_IShellItem, item.put_void()), S_OK);
@@ -284,18 +284,18 @@ TEST_F(shell_standin, remove_from_list_unpins_start_menu_and_taskbar) {
   EXPECT_TRUE(zintra_test::exists(desktop + "/Zintra.lnk"));
 
   com_ptr<IShellItem> none;
-  EXPECT_TRUE(FAILED(SHCreateItemFromParsingName(platform::to_windows_path(desktop + "/none.lnk").c_str(), nullptr,
+  EXPECT_TRUE(FAILED(SHCreateItemFromParsingName(platform::to_windows_path(desktop + "/none.lnk").value().c_str(), nullptr,
                                                  IID_IShellItem, none.put_void())));
 }
 
 TEST_F(shell_standin, special_folders_exist_as_in_a_windows_profile) {
   wchar_t folder[4096] = {};
   ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, CSIDL_DESKTOPDIRECTORY, FALSE));
-  EXPECT_EQ(std::wstring(folder), platform::to_windows_path(path_in_root("Desktop")));
+  EXPECT_EQ(std::wstring(folder), platform::to_windows_path(path_in_root("Desktop")).value());
   EXPECT_TRUE(zintra_test::exists(path_in_root("Desktop")));
   ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAMS, TRUE));
   EXPECT_EQ(std::wstring(folder),
-            platform::to_windows_path(path_in_root("AppData/Roaming/Microsoft/Windows/Start Menu/Programs")));
+            platform::to_windows_path(path_in_root("AppData/Roaming/Microsoft/Windows/Start Menu/Programs")).value());
   EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, folder, 0x0005, TRUE));
 
   platform::fault::arm("SHGetSpecialFolderPathW", "11", 1);

@@ -26,7 +26,7 @@ class update_links : public zintra_test::profile_fixture {
   void SetUp() override {
     profile_fixture::SetUp();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    folder = platform::to_windows_path(path("menu"));
+    folder = platform::to_windows_path(path("menu")).value();
   }
   void TearDown() override {
     CoUninitialize();
@@ -120,7 +120,7 @@ TEST_F(update_links, unreadable_links_are_skipped_and_missing_folder_fails) {
   EXPECT_EQ(zintra_test::read_file(path("menu/broken.lnk")), "not json");
   EXPECT_EQ(target("a.lnk"), "D:\\n\\zintra.exe");
 
-  EXPECT_FALSE(update_links_to_exe(false, true, platform::to_windows_path(path("none")), L"zintra.exe", L"x",
+  EXPECT_FALSE(update_links_to_exe(false, true, platform::to_windows_path(path("none")).value(), L"zintra.exe", L"x",
                                    false, L""));
   platform::fault::arm("FindNextFileW");
   EXPECT_FALSE(update_links_to_exe(false, true, folder, L"zintra.exe", L"x", false, L""));

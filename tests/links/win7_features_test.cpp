@@ -98,13 +98,13 @@ TEST_F(win7_features, shell_entry_points_run_against_the_stand_in) {
   ASSERT_TRUE(features.has_create_item_from_parsing_name());
   zintra_test::write_file(path("a.lnk"), "{}");
   IShellItem* item = nullptr;
-  EXPECT_EQ(features.create_shell_item(platform::to_windows_path(path("a.lnk")).c_str(), &item), S_OK);
+  EXPECT_EQ(features.create_shell_item(platform::to_windows_path(path("a.lnk")).value().c_str(), &item), S_OK);
   ASSERT_NE(item, nullptr);
   item->Release();
 
   platform::profile_folder("AppData/Roaming");
   EXPECT_EQ(features.get_known_folder_path(FOLDERID_RoamingAppData),
-            platform::to_windows_path(path("AppData/Roaming")));
+            platform::to_windows_path(path("AppData/Roaming")).value());
   EXPECT_EQ(features.get_known_folder_path(FOLDERID_Desktop), L"");  // not there
 
   EXPECT_EQ(features.set_process_app_user_model_id(L"Zintra.Client"), S_OK);
@@ -147,7 +147,7 @@ TEST_F(win7_features, separator_link_carries_the_separator_property) {
   ASSERT_NE(link, nullptr);
   IPersistFile* file = nullptr;
   ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
-  ASSERT_EQ(file->Save(platform::to_windows_path(path("sep.lnk")).c_str(), TRUE), S_OK);
+  ASSERT_EQ(file->Save(platform::to_windows_path(path("sep.lnk")).value().c_str(), TRUE), S_OK);
   file->Release();
   link->Release();
   EXPECT_NE(zintra_test::read_file(path("sep.lnk")).find("\"System.AppUserModel.IsDestListSeparator\": true"),

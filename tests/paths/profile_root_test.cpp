@@ -176,7 +176,107 @@ const root_case cases[] = {
      true, true},
     {"a root that is a file", [](const std::string& b) { zintra_test::write_file(b + "/p", ""); return b + "/p"; },
      true},
+    // Links that lead nowhere.
+    {"a link loop where the stand-in uses nothing",
+     [](const std::string& b) {
+       made(b + "/p/Documents", 0755);
+       fs::create_symlink("loop2", b + "/p/Documents/loop1");
+       fs::create_symlink("loop1", b + "/p/Documents/loop2");
+       return b + "/p";
+     },
+     false},
+    {"a dangling link into a folder others can write, where the stand-in uses nothing",
+     [](const std::string& b) { return linked(made(b + "/open", 0777) + "/gone", b + "/p/Documents/old"); }, false},
+    {"a link loop at the temporary folder",
+     [](const std::string& b) {
+       made(b + "/p/AppData/Local", 0755);
+       fs::create_symlink("Temp", b + "/p/AppData/Local/Temp");
+       return b + "/p";
+     },
+     true},
+    {"a link loop at the hive",
+     [](const std::string& b) {
+       made(b + "/p/registry", 0755);
+       fs::create_symlink("HKCU.json", b + "/p/registry/HKCU.json");
+       return b + "/p";
+     },
+     true},
 };
+
+// The files that the stand-in reads as state are held to the folders' rule;
+// other files below the root are not its business.
+struct file_case {
+  const char* file;  // below the root
+  bool state;
+};
+
+const file_case state_files[] = {
+    {"registry/HKCU.json", true},
+    {"registry/HKCU.lock", true},
+    {"objects/.objects.lock", true},
+    {"certs/ROOT/mine.pem", true},
+    {"certs/CA/mine.pem", true},
+    {"system.json", true},
+    {"pending_file_renames.txt", true},
+    {"Desktop/Zintra.lnk", true},
+    {"Desktop/Other.LNK", true},
+    {"AppData/Roaming/Microsoft/Windows/Start Menu/Zintra.lnk", true},
+    {"AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zintra/Uninstall Zintra.lnk", true},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/Zintra.lnk", true},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/TaskBar/Zintra.lnk", true},
+    {"AppData/Roaming/Microsoft/Internet Explorer/Quick Launch/User Pinned/StartMenu/Zintra.lnk", true},
+    {"Desktop/notes.txt", false},
+    {"Desktop/folder/Zintra.lnk", false},
+    {"AppData/Local/Temp/download.tmp", false},
+    {"Documents/report.odt", false},
+    {"AppData/Roaming/Zintra/bin/zintra.exe", false},
+};
+
+TEST_F(profile_root, files_of_state_that_others_own_or_can_write_are_refused) {
+  const passwd* nobody = ::getpwnam("nobody");
+  const bool can_give_away = ::geteuid() == 0 && nobody;
+  int n = 0;
+  for (const file_case& c : state_files) {
+    for (const char* way : {"open to all", "owned by another user", "a hard link to another user's file"}) {
+      SCOPED_TRACE(std::string(c.file) + ", " + way);
+      if (std::string(way) != "open to all" && !can_give_away) continue;
+      const std::string base = made(path(std::to_string(n++)), 0700);
+      const std::string root = made(base + "/p", 0700);
+      const std::string file = root + "/" + c.file;
+      fs::create_directories(fs::path(file).parent_path());
+      zintra_test::write_file(file, "x");
+      EXPECT_EQ(platform::profile_root_problem(root), "");
+      if (std::string(way) == "open to all") {
+        ::chmod(file.c_str(), 0666);
+      } else if (std::string(way) == "owned by another user") {
+        owned_by_nobody(file);
+      } else {
+        const std::string theirs = base + "/theirs";
+        zintra_test::write_file(theirs, "x");
+        owned_by_nobody(theirs);
+        fs::remove(file);
+        fs::create_hard_link(theirs, file);
+      }
+      const std::string problem = platform::profile_root_problem(root);
+      EXPECT_EQ(!problem.empty(), c.state) << problem;
+      if (c.state) {
+        EXPECT_NE(problem.find(file), std::string::npos) << problem;
+      }
+    }
+  }
+}
+
+// A program's places may hold files of state: those are held to the rule.
+TEST_F(profile_root, files_of_a_place_that_holds_state_are_checked) {
+  const std::string root = made(path("p"), 0700);
+  const std::string settings = root + "/AppData/Roaming/Zintra/settings";
+  zintra_test::write_file(settings + "/dump_type.txt", "0");
+  ::chmod((settings + "/dump_type.txt").c_str(), 0666);
+  EXPECT_EQ(platform::places_problem(root, {{settings}}), "") << "a place whose files are not state";
+  EXPECT_NE(platform::places_problem(root, {{settings, true}}), "");
+  ::chmod((settings + "/dump_type.txt").c_str(), 0644);
+  EXPECT_EQ(platform::places_problem(root, {{settings, true}}), "");
+}
 
 TEST_F(profile_root, roots_that_are_not_the_users_own_are_refused) {
   const bool can_give_away = ::geteuid() == 0 && ::getpwnam("nobody") != nullptr;
@@ -202,7 +302,16 @@ TEST_F(profile_root, roots_without_a_windows_form_are_refused) {
     made(root, 0700);
     EXPECT_NE(platform::profile_root_problem(root), "");
   }
-  for (const char* name : {"prof x", "prof-\u00e9\u4e2d", "prof'x", "prof#x%y"}) {
+  // Names that Windows does not allow as a whole, and bytes that are not
+  // UTF-8 (whose Windows form would name another folder), anywhere on the path.
+  for (const char* name : {"prof.", "prof ", "CON", "con", "nul.txt", "Aux.tar.gz", "COM1", "com9.log", "LPT1",
+                           "prn ", "CON/p", "prof\xff", "prof\xc3", "prof\xc0\xaf", "prof\xed\xa0\x80",
+                           "prof\xf4\x90\x80\x80"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(platform::profile_root_problem(made(base + "/" + name, 0700)), "");
+  }
+  for (const char* name : {"prof x", "prof-\u00e9\u4e2d", "prof'x", "prof#x%y", ".prof", "prof.d", "CONx", "con-1",
+                           "COM0", "LPT10", "nul_", "prof\xef\xbf\xbd", "prof\U0001F600"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(platform::profile_root_problem(made(base + "/" + name, 0700)), "");
   }
@@ -215,8 +324,8 @@ TEST_F(profile_root, places_are_checked_through_links) {
   const std::string moved = made(base + "/moved", 0755);
   fs::create_directories(root + "/AppData/Roaming");
   fs::create_directory_symlink(moved, root + "/AppData/Roaming/Zintra");
-  const std::vector<std::string> places = {root + "/AppData/Roaming/Zintra/bin", root + "/elsewhere/not/yet",
-                                           "/not/below/the/root"};
+  const std::vector<platform::own_place> places = {
+      {root + "/AppData/Roaming/Zintra/bin"}, {root + "/elsewhere/not/yet"}, {"/not/below/the/root"}};
   EXPECT_EQ(platform::profile_root_problem(root), "");
   EXPECT_EQ(platform::places_problem(root, places), "");
   made(moved + "/bin/libs", 0777);  // in a place
