@@ -84,15 +84,20 @@ void crash_handler::set_crash_handler_disabled(bool value) { disabled = value; }
 int crash_handler::get_dump_type() {
   if (dump_type == -1) {
     // Read only from a folder that was found; a file that cannot be read as
-    // a settings file counts as missing.
+    // a settings file counts as missing. The number is read from the file's
+    // first bytes, whatever its length.
     dump_type = 1;
     std::string text;
+    bool whole = false;
     const std::optional<std::string> folder = platform::from_windows_path(dump_folder);
     if (folder && !folder->empty() &&
-        platform::read_own_setting(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text) ==
-            platform::own_file_read::ok) {
+        platform::read_own_setting(*folder + "/settings/dump_type.txt", platform::settings_file_limit, text,
+                                   whole) == platform::own_file_read::ok) {
       std::istringstream file(text);
       read_dump_type(file);
+      // An extraction that ran into the end of a start cut at the bound (all
+      // blanks, or a number going on) has not seen the number: unreadable.
+      if (!whole && file.eof()) dump_type = 1;
     }
   }
   switch (dump_type) {

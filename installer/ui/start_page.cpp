@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "installer/ui/list_item.h"
@@ -28,6 +29,9 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* content_layout = new QVBoxLayout(content);
   content_layout->setAlignment(Qt::AlignHCenter);
+  // The layout's bottom margin joins the space above the button (below).
+  const QMargins margins = content_layout->contentsMargins();
+  content_layout->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
   content_layout->addSpacing(scale_pixels(40));
   auto* welcome = new QLabel(content);
   welcome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -45,7 +49,11 @@ start_page::start_page(QWidget* parent) : QWidget(parent) {
   content_layout->addWidget(features);
   layout->addWidget(content);
 
-  layout->addSpacing(scale_pixels(28));
+  // At least 28 dip, and whatever height the texts leave: the page fills the
+  // window, so the logo area meets its top edge and the button, with its
+  // 40 dip below, lies in the bottom strip that the window fades out. Texts
+  // taller than the page was made for take the content's bottom margin first.
+  layout->addSpacerItem(new QSpacerItem(0, scale_pixels(28), QSizePolicy::Minimum, QSizePolicy::Expanding));
   auto* button_row = new QHBoxLayout();
   button_row->setAlignment(Qt::AlignHCenter);
   auto* install = new QPushButton(this);

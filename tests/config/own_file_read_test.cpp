@@ -1,6 +1,6 @@
 // The careful read of the stand-in's own files: only a regular file within
-// its bound is read, nothing blocks, and system.json in any shape reads as
-// absent (the defaults) or as what it says.
+// its bound is read (a setting's start up to its bound), nothing blocks, and
+// system.json in any shape reads as absent (the defaults) or as what it says.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/system/own_file_read.h"
 #include "platform/system/system_info.h"
@@ -23,62 +24,96 @@ namespace {
 namespace fs = std::filesystem;
 using platform::own_file_read;
 
-class own_file : public zintra_test::profile_fixture {};
+// The shapes a file of the stand-in may take, read with a bound of 1000
+// bytes: whole (read_own_file), and from its start (read_own_file_start).
+struct shape {
+  const char* name;
+  void (*make)(const std::string& at, const std::string& root);
+  own_file_read expected;
+  std::string content;
+  own_file_read start_expected;
+  std::string start;  // what the start read gives
+  bool whole;         // whether the file ended within the start
+};
 
-TEST_F(own_file, only_a_regular_file_within_its_bound_is_read) {
-  const std::string at = path("file");
-  struct row {
-    const char* name;
-    void (*make)(const std::string& at, const std::string& root);
-    own_file_read expected;
-    std::string content;
-  };
-  const row rows[] = {
-      {"nothing there", [](const std::string&, const std::string&) {}, own_file_read::absent, ""},
-      {"a missing folder on the way", [](const std::string&, const std::string&) {}, own_file_read::absent, ""},
+const std::vector<shape>& shapes() {
+  static const std::vector<shape> all = {
+      {"nothing there", [](const std::string&, const std::string&) {}, own_file_read::absent, "",
+       own_file_read::absent, "", false},
+      {"a missing folder on the way", [](const std::string&, const std::string&) {}, own_file_read::absent, "",
+       own_file_read::absent, "", false},
       {"a file at the bound",
        [](const std::string& at, const std::string&) { zintra_test::write_file(at, std::string(1000, 'x')); },
-       own_file_read::ok, std::string(1000, 'x')},
+       own_file_read::ok, std::string(1000, 'x'), own_file_read::ok, std::string(1000, 'x'), true},
       {"an empty file", [](const std::string& at, const std::string&) { zintra_test::write_file(at, ""); },
-       own_file_read::ok, ""},
+       own_file_read::ok, "", own_file_read::ok, "", true},
       {"one byte over the bound",
-       [](const std::string& at, const std::string&) { zintra_test::write_file(at, std::string(1001, 'x')); },
-       own_file_read::too_large, ""},
+       [](const std::string& at, const std::string&) {
+         zintra_test::write_file(at, std::string(1000, 'x') + "y");
+       },
+       own_file_read::too_large, "", own_file_read::ok, std::string(1000, 'x'), false},
       {"a 64 GB sparse file",
        [](const std::string& at, const std::string&) {
-         zintra_test::write_file(at, "");
+         zintra_test::write_file(at, "2");
          fs::resize_file(at, std::uintmax_t{64} << 30);
        },
-       own_file_read::too_large, ""},
+       own_file_read::too_large, "", own_file_read::ok, "2" + std::string(999, '\0'), false},
       {"a FIFO", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0644); },
-       own_file_read::not_regular, ""},
+       own_file_read::not_regular, "", own_file_read::not_regular, "", false},
       {"a link to a FIFO",
        [](const std::string& at, const std::string& root) {
          ::mkfifo((root + "/fifo").c_str(), 0644);
          fs::create_symlink(root + "/fifo", at);
        },
-       own_file_read::not_regular, ""},
+       own_file_read::not_regular, "", own_file_read::not_regular, "", false},
       {"a link to /dev/zero", [](const std::string& at, const std::string&) { fs::create_symlink("/dev/zero", at); },
-       own_file_read::not_regular, ""},
+       own_file_read::not_regular, "", own_file_read::not_regular, "", false},
       {"a folder", [](const std::string& at, const std::string&) { fs::create_directories(at + "/in"); },
-       own_file_read::not_regular, ""},
+       own_file_read::not_regular, "", own_file_read::not_regular, "", false},
       {"a link to a regular file",
        [](const std::string& at, const std::string& root) {
          zintra_test::write_file(root + "/target", "linked");
          fs::create_symlink(root + "/target", at);
        },
-       own_file_read::ok, "linked"},
+       own_file_read::ok, "linked", own_file_read::ok, "linked", true},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
+  return all;
+}
+
+class own_file : public zintra_test::profile_fixture {
+ protected:
+  // Makes the shape at path("file") and returns the path to read.
+  std::string make(const shape& s) {
+    const std::string at = path("file");
     fs::remove_all(at);
     fs::remove(path("fifo"));
     fs::remove(path("target"));
-    r.make(at, root());
+    s.make(at, root());
+    return std::string(s.name) == "a missing folder on the way" ? path("missing/file") : at;
+  }
+};
+
+TEST_F(own_file, only_a_regular_file_within_its_bound_is_read) {
+  for (const shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    const std::string file = make(s);
     std::string out = "left over";
-    const std::string file = std::string(r.name) == "a missing folder on the way" ? path("missing/file") : at;
-    EXPECT_EQ(platform::read_own_file(file, 1000, out), r.expected);
-    EXPECT_EQ(out, r.content);
+    EXPECT_EQ(platform::read_own_file(file, 1000, out), s.expected);
+    EXPECT_EQ(out, s.content);
+  }
+}
+
+// A setting is read from its first bytes: a longer file is read up to the
+// bound (a sparse one without reading its hole), anything else as above.
+TEST_F(own_file, the_start_of_a_regular_file_is_read_up_to_the_bound) {
+  for (const shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    const std::string file = make(s);
+    std::string out = "left over";
+    bool whole = !s.whole;
+    EXPECT_EQ(platform::read_own_file_start(file, 1000, out, whole), s.start_expected);
+    EXPECT_EQ(out, s.start);
+    EXPECT_EQ(whole, s.whole);
   }
 }
 
@@ -106,16 +141,18 @@ TEST_F(own_file, a_setting_that_is_no_regular_file_is_set_aside_and_reads_as_abs
   const std::string at = path("settings/dump_type.txt");
   zintra_test::write_file(at + "/in/file", "theirs");
   std::string out = "left over";
-  EXPECT_EQ(platform::read_own_setting(at, 1000, out), own_file_read::absent);
+  bool whole = false;
+  EXPECT_EQ(platform::read_own_setting(at, 1000, out, whole), own_file_read::absent);
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
   EXPECT_EQ(zintra_test::read_file(at + ".broken/in/file"), "theirs");
 
-  // A file, also one over the bound, stays where it is.
+  // A file, also one over the bound, stays where it is, and its start is read.
   for (const std::string& text : {std::string("2"), std::string(1001, ' ')}) {
     zintra_test::write_file(at, text);
-    const own_file_read expected = text.size() > 1000 ? own_file_read::too_large : own_file_read::ok;
-    EXPECT_EQ(platform::read_own_setting(at, 1000, out), expected);
+    EXPECT_EQ(platform::read_own_setting(at, 1000, out, whole), own_file_read::ok);
+    EXPECT_EQ(out, text.substr(0, 1000));
+    EXPECT_EQ(whole, text.size() <= 1000);
     EXPECT_EQ(zintra_test::read_file(at), text);
   }
   EXPECT_FALSE(fs::exists(at + ".broken.1"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "core/dump/crash_handler.h"
 #include "core/dump/crash_path.h"
@@ -23,14 +24,40 @@ class crash_handler_test : public zintra_test::profile_fixture {
   std::wstring folder() const { return platform::from_utf8(root()) + L"/Zintra"; }
 };
 
+// The setting is read from the file's first 4 KiB as an int is extracted
+// from a stream; one that they cut in its leading blanks or its digits
+// counts as a file that cannot be read (normal dumps).
 TEST_F(crash_handler_test, dump_type_follows_the_file_and_is_read_once) {
   struct row {
-    const char* text;
+    const char* name;
+    std::string text;
     int type;
   };
-  for (const row& r : {row{"0", -1}, row{"1", 0}, row{"2", 2}, row{"5", 0}, row{" 2", 2}, row{"", -1},
-                       row{"abc", -1}, row{"2abc", 2}, row{"-3", 0}, row{"99999999999", 0}}) {
-    SCOPED_TRACE(std::string("'") + r.text + "'");
+  const std::string blanks(5000, ' ');
+  const row rows[] = {
+      {"0", "0", -1},
+      {"1", "1", 0},
+      {"2", "2", 2},
+      {"5", "5", 0},
+      {"a blank and 2", " 2", 2},
+      {"two blanks and 0", "  0", -1},
+      {"empty", "", -1},
+      {"abc", "abc", -1},
+      {"x", "x", -1},
+      {"2abc", "2abc", 2},
+      {"-3", "-3", 0},
+      {"out of range", "99999999999", 0},
+      {"0 and 5,000 blanks", "0" + blanks, -1},
+      {"2 and 5,000 blanks", "2" + blanks, 2},
+      {"2 and 5,000 blanks and x", "2" + blanks + "x", 2},
+      {"nul bytes", std::string(5000, '\0'), -1},
+      {"4096 zeros: the file ends at the bound", std::string(4096, '0'), -1},
+      {"4097 zeros: the bound cuts the number", std::string(4097, '0'), 0},
+      {"5,000 blanks and 0: the bound cuts the blanks", blanks + "0", 0},
+      {"4095 blanks and 0", std::string(4095, ' ') + "0", -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
     crash_handler handler("p", 1, folder());
     zintra_test::write_file(path("Zintra/settings/dump_type.txt"), r.text);
     crash_handler::reset_dump_type_for_tests();

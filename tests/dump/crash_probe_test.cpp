@@ -127,8 +127,10 @@ TEST_F(crash_probe_test, first_crashing_thread_wins) {
 }
 
 TEST_F(crash_probe_test, dump_type_file_that_switches_dumps_off_installs_no_hook) {
-  for (const char* text : {"0", "abc", ""}) {
-    SCOPED_TRACE(std::string("dump_type.txt: '") + text + "'");
+  const std::string blanks(5000, ' ');
+  for (const std::string& text : {std::string("0"), std::string("abc"), std::string(), std::string("  0"),
+                                  std::string("x"), "0" + blanks}) {
+    SCOPED_TRACE("dump_type.txt: '" + text.substr(0, 8) + "' of " + std::to_string(text.size()) + " bytes");
     set_dump_type(text);
     const auto result = crash("segv");
 #if !defined(__SANITIZE_ADDRESS__)  // there the sanitizer reports the fault itself
@@ -144,12 +146,15 @@ TEST_F(crash_probe_test, dump_type_file_that_switches_dumps_off_installs_no_hook
 
 TEST_F(crash_probe_test, dump_type_chooses_normal_or_full_memory) {
   struct row {
-    const char* text;
+    std::string text;
     bool full;
   };
+  // Read from the first 4 KiB: a number after them is not seen.
+  const std::string blanks(5000, ' ');
   std::uintmax_t normal_size = 0, full_size = 0;
-  for (const row& r : {row{"2", true}, row{" 2", true}, row{"5", false}, row{"1", false}, row{"99999999999", false}}) {
-    SCOPED_TRACE(std::string("dump_type.txt: '") + r.text + "'");
+  for (const row& r : {row{"2", true}, row{" 2", true}, row{"5", false}, row{"1", false}, row{"99999999999", false},
+                       row{"2" + blanks, true}, row{blanks + "2", false}}) {
+    SCOPED_TRACE("dump_type.txt: '" + r.text.substr(0, 12) + "' of " + std::to_string(r.text.size()) + " bytes");
     std::filesystem::remove_all(reports());
     set_dump_type(r.text);
     // No relaunch: a full dump is large enough for -send_dump to delete it.

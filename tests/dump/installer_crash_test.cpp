@@ -76,9 +76,11 @@ TEST_F(installer_crash_test, a_link_at_the_crash_log_name_is_replaced_not_writte
   EXPECT_EQ(dump_test::lines_of(zintra_test::read_file(reports() + "/crash.log")).size(), 8u);
 }
 
+// The setting is read from its first characters, whatever the file's length.
 TEST_F(installer_crash_test, dumps_off_installs_no_hook) {
-  for (const char* text : {"0", "abc", ""}) {
-    SCOPED_TRACE(std::string("'") + text + "'");
+  for (const std::string& text : {std::string("0"), std::string("abc"), std::string(), std::string("  0"),
+                                  std::string("x"), "0" + std::string(5000, ' '), "0" + std::string(10240, ' ')}) {
+    SCOPED_TRACE("'" + text.substr(0, 8) + "' of " + std::to_string(text.size()) + " bytes");
     zintra_test::write_file(reports() + "/../settings/dump_type.txt", text);
     const auto result = crash("segv");
 #if !defined(__SANITIZE_ADDRESS__)  // there the sanitizer reports the fault itself
@@ -91,8 +93,8 @@ TEST_F(installer_crash_test, dumps_off_installs_no_hook) {
   }
 }
 
-// A dump-type file that is no regular file, or is far too large, reads as
-// missing: normal dumps. No shape holds the start-up up.
+// A dump-type file that is no regular file reads as missing: normal dumps.
+// A huge one is read from its start only. No shape holds the start-up up.
 TEST_F(installer_crash_test, a_dump_type_file_of_any_shape_gives_normal_dumps) {
   namespace fs = std::filesystem;
   const std::string settings = reports() + "/../settings/dump_type.txt";
@@ -104,14 +106,16 @@ TEST_F(installer_crash_test, a_dump_type_file_of_any_shape_gives_normal_dumps) {
       {"a FIFO", [](const std::string& at) { ::mkfifo(at.c_str(), 0644); }},
       {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
       {"a folder", [](const std::string& at) { fs::create_directories(at + "/0"); }},
-      {"a 64 GB sparse file", [](const std::string& at) { fs::resize_file(fs::path(at), std::uintmax_t{64} << 30); }},
-      {"0 and 10 KB of blanks", [](const std::string& at) { zintra_test::write_file(at, "0" + std::string(10240, ' ')); }},
+      {"1 and a 64 GB hole",
+       [](const std::string& at) {
+         zintra_test::write_file(at, "1");
+         fs::resize_file(fs::path(at), std::uintmax_t{64} << 30);
+       }},
   };
   for (const shape& s : shapes) {
     SCOPED_TRACE(s.name);
     fs::remove_all(reports() + "/..");
     fs::create_directories(fs::path(settings).parent_path());
-    if (std::string(s.name) == "a 64 GB sparse file") zintra_test::write_file(settings, "");
     s.make(settings);
     const auto result = crash("segv");
     EXPECT_TRUE(result.exited);

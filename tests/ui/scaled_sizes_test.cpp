@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <cstdlib>
@@ -45,27 +47,62 @@ TEST(scaled_sizes, window_is_792_by_592_dip) {
   }
 }
 
-class scaled_window : public ui_test::window_fixture {};
+class scaled_window : public ui_test::window_fixture {
+ protected:
+  // Shows a start-page window, presses Install, runs `check` at once (the
+  // strip's fade has just begun) and waits for the install chain to end.
+  template <class Check>
+  void press_install(Check check) {
+    int ended = 0;
+    auto* worker = installer::logic::get_worker();
+    const auto on_finish = QObject::connect(worker, &installer::logic::worker::finish, [&] { ++ended; });
+    const auto on_error = QObject::connect(worker, &installer::logic::worker::error, [&] { ++ended; });
+    {
+      main_window window(0, false);
+      window.show();
+      QCoreApplication::processEvents();
+      const QImage start = window.grab().toImage();
+      window.on_start_install();
+      check(window, start);
+      EXPECT_TRUE(ui_test::wait_until([&] { return ended > 0; }, 30000));
+    }
+    QObject::disconnect(on_finish);
+    QObject::disconnect(on_error);
+  }
+};
 
 TEST_F(scaled_window, strip_covers_the_bottom_80_dip) {
-  int ended = 0;
-  auto* worker = installer::logic::get_worker();
-  const auto on_finish = QObject::connect(worker, &installer::logic::worker::finish, [&] { ++ended; });
-  const auto on_error = QObject::connect(worker, &installer::logic::worker::error, [&] { ++ended; });
-  {
-    main_window window(0, false);
-    window.show();
-    window.on_start_install();
+  press_install([](main_window& window, const QImage&) {
     QLabel* overlay = window.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(0, px(512), px(792), px(80)));
     if (coefficient() == 1.25) {
     EXPECT_EQ(overlay->geometry(), QRect(0, 640, 990, 100));
   }
-    EXPECT_TRUE(ui_test::wait_until([&] { return ended > 0; }, 30000));
-  }
-  QObject::disconnect(on_finish);
-  QObject::disconnect(on_error);
+  });
+}
+
+// The fade's first frame shows the captured strip at full opacity over the
+// progress page: the button, as the start page drew it, is whole in it. Its
+// rounded ends show the page below, so only its straight part is compared.
+TEST_F(scaled_window, fade_starts_with_the_whole_install_button) {
+  press_install([](main_window& window, const QImage& start) {
+    const auto* button = window.findChild<QPushButton*>("custom_button");
+    ASSERT_NE(button, nullptr);
+    const QRect drawn(button->mapTo(&window, QPoint(0, 0)), button->size());
+    const QImage frame = window.grab().toImage();
+    ASSERT_EQ(frame.size(), start.size());
+    const QRect straight = drawn.adjusted(px(20), 0, -px(20), 0);
+    int differing = 0, first_row = -1;
+    for (int y = straight.top(); y <= straight.bottom(); ++y)
+      for (int x = straight.left(); x <= straight.right(); ++x)
+        if (frame.pixel(x, y) != start.pixel(x, y)) {
+          if (first_row < 0) first_row = y;
+          ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "from row " << first_row << "; button rows " << drawn.top() << " to "
+                            << drawn.bottom();
+  });
 }
 
 TEST(scaled_sizes, start_page_logo_area_and_image) {
