@@ -251,10 +251,14 @@ class checker {
     if (std::string problem = entries_of(current, files, subfolders_too ? &subfolders : nullptr, true);
         !problem.empty())
       return problem;
-    for (std::string& folder : subfolders)
-      if (enter(folder))
-        if (std::string problem = entries_of(folder, files, nullptr, true); !problem.empty()) return problem;
-    return problem_;
+    for (std::string& folder : subfolders) {
+      if (!enter(folder)) {
+        if (!problem_.empty()) return problem_;
+        continue;
+      }
+      if (std::string problem = entries_of(folder, files, nullptr, true); !problem.empty()) return problem;
+    }
+    return {};
   }
 
   // The stand-in's own files directly in a root's resolved path.
@@ -270,6 +274,7 @@ class checker {
   // Checks the folder at `path` (a link resolved, into `path`); false when
   // there is nothing to go on with, with problem_ set when that is a fault.
   bool enter(std::string& path) {
+    problem_.clear();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
